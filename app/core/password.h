@@ -1,0 +1,13 @@
+// Password hashes: Argon2id with about 2 MB, in a record short enough for the configuration store.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw::core {
+
+[[nodiscard]] std::optional<std::string> hash_password(std::string_view password);
+[[nodiscard]] bool password_matches(const std::string& record, std::string_view password);
+
+}  // namespace gw::core

@@ -1,0 +1,21 @@
+// gwbench's table: each figure beside a reference measured in the same run.
+//
+//     BENCHMARK(relay_rtp);
+//     BENCHMARK(floor_copy_checksum);
+//     const Comparison relay{"relay_rtp", "floor_copy_checksum", 5.0};
+//
+// A case reports its time per iteration. One that measures something else (a rate, a size) sets the counter "figure"
+// and gives the unit as its label.
+#pragma once
+
+namespace gw::bench {
+
+struct Comparison {
+    // `goal` is the highest ratio of figure to reference that is wanted; 0 for none.
+    Comparison(const char* name, const char* reference, double goal = 0);
+
+    // Against a fixed limit, in the case's own unit.
+    Comparison(const char* name, double limit);
+};
+
+}  // namespace gw::bench

@@ -1,0 +1,90 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "tests/support/sandbox.h"
+
+namespace gw::bench {
+namespace {
+
+struct Row {
+    std::string name;
+    std::string reference;  // empty: `goal` is a fixed limit
+    double goal = 0;
+};
+
+struct Figure {
+    double value = 0;
+    std::string unit;
+};
+
+std::vector<Row>& rows() {
+    static std::vector<Row> all;
+    return all;
+}
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    Collector() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                failed = true;
+            } else if (const auto own = run.counters.find("figure"); own != run.counters.end()) {
+                figures[run.run_name.function_name] = {own->second.value, run.report_label};
+            } else {
+                figures[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                       benchmark::GetTimeUnitString(run.time_unit)};
+            }
+        }
+    }
+
+    std::map<std::string, Figure> figures;
+    bool failed = false;
+};
+
+void print_table(const std::map<std::string, Figure>& figures) {
+    std::printf("\n%-26s %17s   %-26s %17s %7s  %s\n", "case", "figure", "reference", "", "ratio", "goal");
+    for (const Row& row : rows()) {
+        const auto own = figures.find(row.name);
+        const auto other = figures.find(row.reference);
+        const bool fixed = row.reference.empty();
+        if (own == figures.end() || (!fixed && other == figures.end())) continue;
+
+        const Figure reference = fixed ? Figure{row.goal, own->second.unit} : other->second;
+        const double ratio = own->second.value / reference.value;
+        const double goal = fixed ? 1 : row.goal;
+        std::printf("%-26s %10.1f %-6s   %-26s %10.1f %-6s %7.2f", row.name.c_str(), own->second.value,
+                    own->second.unit.c_str(), fixed ? "limit" : row.reference.c_str(), reference.value,
+                    reference.unit.c_str(), ratio);
+        if (goal > 0) std::printf("  at most %.2f%s", goal, ratio <= goal ? "" : ": MISSED");
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+Comparison::Comparison(const char* name, const char* reference, double goal) {
+    rows().push_back({name, reference, goal});
+}
+
+Comparison::Comparison(const char* name, double limit) { rows().push_back({name, "", limit}); }
+
+}  // namespace gw::bench
+
+int main(int argc, char** argv) {
+    gw::test::enter_sandbox(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+    gw::bench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    gw::bench::print_table(collector.figures);
+    return collector.failed ? 1 : 0;
+}

@@ -1,0 +1,50 @@
+// Child processes on the host. A failure of the host ends the program with a message: see check.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gw::sim {
+
+struct Spawn {
+    std::vector<std::string> command;              // looked up in PATH
+    std::vector<std::pair<int, int>> descriptors;  // {ours, the number it has in the child}
+    bool own_group = true;                         // false leaves it the terminal's keys and signals
+};
+
+// A running program. Destroying it kills the program with all its children.
+class Process {
+public:
+    explicit Process(const Spawn& spawn);
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // The status of waitpid(), once it has ended.
+    [[nodiscard]] std::optional<int> poll();
+    int wait();
+
+private:
+    pid_t pid_ = -1;
+    bool own_group_;
+    std::optional<int> status_;
+};
+
+struct CommandResult {
+    int status = 0;  // as a shell gives it: the exit code, or 128 + the signal
+    std::string output;
+};
+
+[[nodiscard]] int shell_status(int wait_status);
+[[nodiscard]] CommandResult run_shell(const std::string& command);
+
+// For commands that cannot fail on a working host.
+void must_run(const std::string& command);
+
+}  // namespace gw::sim
