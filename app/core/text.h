@@ -20,6 +20,9 @@ void copy_text(std::span<char> to, std::string_view from);
 
 inline std::string_view as_text(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
+// Takes the next line, with its line feed, off the front of `text`.
+[[nodiscard]] std::string_view take_line(std::string_view& text);
+
 // The whole text must be the number.
 [[nodiscard]] std::optional<uint32_t> parse_number(std::string_view text, int base = 10);
 

@@ -27,6 +27,9 @@ struct InterfaceInfo {
 [[nodiscard]] std::optional<InterfaceInfo> ipconfig(Interface interface);
 
 [[nodiscard]] sockaddr_in set_sockaddr(uint32_t address, uint16_t port = 0);
+inline sockaddr* as_sockaddr(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
+inline const sockaddr* as_sockaddr(const sockaddr_in& address) { return reinterpret_cast<const sockaddr*>(&address); }
+
 [[nodiscard]] uint32_t getbcastaddress(uint32_t address, uint32_t netmask);
 
 // Address 0xFFFFFFFF only brings the interface up, and 0 takes it down. A gateway replaces the interface's routes.
