@@ -53,7 +53,8 @@ int16_t decode(Law law, uint8_t code) {
 
 std::vector<uint8_t> encode(Law law, std::span<const int16_t> samples) {
     std::vector<uint8_t> codes(samples.size());
-    std::transform(samples.begin(), samples.end(), codes.begin(), [law](int16_t sample) { return encode(law, sample); });
+    std::transform(samples.begin(), samples.end(), codes.begin(),
+                   [law](int16_t sample) { return encode(law, sample); });
     return codes;
 }
 

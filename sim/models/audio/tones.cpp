@@ -69,7 +69,9 @@ double power_at(std::span<const int16_t> samples, double hz) {
     return 2 * (last * last + before * before - coefficient * last * before) / (count * count);
 }
 
-double to_dbm0(double power) { return 10 * std::log10(std::max(power, 1e-3) * 2 / (kPeakAtZeroDbm0 * kPeakAtZeroDbm0)); }
+double to_dbm0(double power) {
+    return 10 * std::log10(std::max(power, 1e-3) * 2 / (kPeakAtZeroDbm0 * kPeakAtZeroDbm0));
+}
 
 double share_at(std::span<const int16_t> samples, double hz) {
     constexpr size_t kPiece = 20 * kSamplesPerMs;

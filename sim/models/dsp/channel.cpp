@@ -27,7 +27,9 @@ std::optional<Law> law_of(uint8_t payload_type) {
     return std::nullopt;
 }
 
-bool is_fax_tone(Signal signal) { return signal == Signal::kCng || signal == Signal::kAns || signal == Signal::kV21Flags; }
+bool is_fax_tone(Signal signal) {
+    return signal == Signal::kCng || signal == Signal::kAns || signal == Signal::kV21Flags;
+}
 
 Detected code_of(Signal signal) {
     constexpr std::string_view kKeys = "0123456789*#ABCD";

@@ -36,7 +36,8 @@ std::optional<Type> answer_type(const Command& command) {
 }
 
 Message device_indication(Type type, uint16_t function, uint16_t value) {
-    return {kSupervisor, {{.command_class = Class::kDevice, .type = type, .function = function, .parameters = {value}}}};
+    return {kSupervisor,
+            {{.command_class = Class::kDevice, .type = type, .function = function, .parameters = {value}}}};
 }
 
 }  // namespace

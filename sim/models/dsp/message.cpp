@@ -21,7 +21,8 @@ Octets Command::octets(size_t first) const {
 
 Words to_words(Bytes octets) {
     Words words;
-    for (ByteReader reader{octets}; !reader.empty();) words.push_back(reader.remaining() > 1 ? reader.le16() : reader.u8());
+    for (ByteReader reader{octets}; !reader.empty();)
+        words.push_back(reader.remaining() > 1 ? reader.le16() : reader.u8());
     return words;
 }
 

@@ -55,7 +55,9 @@ struct Command {
     Words parameters;  // as far as the Length reaches; without a Length (boot commands), every word of the record
 
     // 0 beyond the last.
-    [[nodiscard]] uint16_t parameter(size_t number) const { return number < parameters.size() ? parameters[number] : 0; }
+    [[nodiscard]] uint16_t parameter(size_t number) const {
+        return number < parameters.size() ? parameters[number] : 0;
+    }
 
     // The parameters from number `first` on, low byte first: how headers and texts travel.
     [[nodiscard]] Octets octets(size_t first = 0) const;

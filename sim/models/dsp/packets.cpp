@@ -24,7 +24,9 @@ uint16_t udp_checksum(Bytes ip_header, Bytes udp) {
 
 }  // namespace
 
-bool is_tagged(Bytes frame) { return frame.size() >= kAddressesSize + 2 && load_be16(&frame[kAddressesSize]) == kTagType; }
+bool is_tagged(Bytes frame) {
+    return frame.size() >= kAddressesSize + 2 && load_be16(&frame[kAddressesSize]) == kTagType;
+}
 
 std::optional<Octets> parse_ethernet_header(const Command& command) {
     Octets header = command.octets(1);
