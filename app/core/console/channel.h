@@ -3,6 +3,7 @@
 
 #include <array>
 #include <mutex>
+#include <utility>
 
 #include "app/core/console/channels.h"
 #include "app/core/message_queue.h"

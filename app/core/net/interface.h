@@ -30,6 +30,10 @@ struct InterfaceInfo {
 inline sockaddr* as_sockaddr(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
 inline const sockaddr* as_sockaddr(const sockaddr_in& address) { return reinterpret_cast<const sockaddr*>(&address); }
 
+// For the records of the kernel's interface, route and ARP requests.
+[[nodiscard]] sockaddr generic_sockaddr(uint32_t address);
+[[nodiscard]] uint32_t address_of(const sockaddr& address);
+
 [[nodiscard]] uint32_t getbcastaddress(uint32_t address, uint32_t netmask);
 
 // Address 0xFFFFFFFF only brings the interface up, and 0 takes it down. A gateway replaces the interface's routes.

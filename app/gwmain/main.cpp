@@ -1,0 +1,3 @@
+#include "app/gwmain/start_up.h"
+
+int main() { gw::gwmain::run(); }

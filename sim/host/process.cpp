@@ -1,0 +1,86 @@
+#include "sim/host/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <csignal>
+
+#include "sim/host/check.h"
+
+namespace gw::sim {
+
+Process::Process(const Spawn& spawn) : own_group_(spawn.own_group) {
+    // By way of high numbers, so that placing one descriptor cannot overwrite the source of another.
+    constexpr int kSpareNumbers = 64;
+    std::vector<Descriptor> copies;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [ours, theirs] : spawn.descriptors) {
+        copies.emplace_back(check(fcntl(ours, F_DUPFD_CLOEXEC, kSpareNumbers), "dup"));
+        posix_spawn_file_actions_adddup2(&actions, copies.back().get(), theirs);
+    }
+
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | (own_group_ ? POSIX_SPAWN_SETSID : 0));
+
+    std::vector<char*> arguments;
+    arguments.reserve(spawn.command.size() + 1);
+    for (const std::string& word : spawn.command) arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+
+    const int error = posix_spawnp(&pid_, arguments[0], &actions, &attributes, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) fail("cannot run " + spawn.command[0] + ": " + std::strerror(error));
+}
+
+Process::~Process() {
+    if (own_group_) kill(-pid_, SIGKILL);
+    if (!status_) kill(pid_, SIGKILL);
+    wait();
+}
+
+std::optional<int> Process::poll() {
+    if (int status = 0; !status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_;
+}
+
+int Process::wait() {
+    for (int status = 0; !status_;) {
+        if (waitpid(pid_, &status, 0) == pid_ || errno != EINTR) status_ = status;
+    }
+    return *status_;
+}
+
+int shell_status(int wait_status) {
+    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
+}
+
+CommandResult run_shell(const std::string& command) {
+    std::array<int, 2> ends{};
+    check(pipe2(ends.data(), O_CLOEXEC), "pipe");
+    const Descriptor reading{ends[0]};
+    Descriptor writing{ends[1]};
+    Process shell{{{"sh", "-c", command}, {{writing.get(), STDOUT_FILENO}}, false}};
+    writing.reset();
+
+    CommandResult result;
+    std::array<char, 4096> block;
+    for (ssize_t count = 0; (count = read(reading.get(), block.data(), block.size())) > 0;) {
+        result.output.append(block.data(), static_cast<size_t>(count));
+    }
+    result.status = shell_status(shell.wait());
+    return result;
+}
+
+void must_run(const std::string& command) {
+    if (run_shell(command).status != 0) fail("this failed: " + command);
+}
+
+}  // namespace gw::sim

@@ -1,0 +1,11 @@
+#include "platform/proc_files.h"
+
+#include "sim/kernel/syscalls.h"
+
+namespace gw::platform {
+
+std::optional<std::string> read_driver_file(std::string_view name) { return sim::kernel::read_proc(name); }
+
+bool write_driver_file(std::string_view name, std::string_view text) { return sim::kernel::write_proc(name, text); }
+
+}  // namespace gw::platform
