@@ -7,7 +7,7 @@ namespace {
 
 std::array<COM_TIMER_CELL, 8> L1_Timer;
 std::array<COM_TIMER_CELL, 40> L2_Timer;  // one for each of 32 data links, and T201 or T202 for each line
-std::array<COM_TIMER_CELL, 16> L3_Timer;
+std::array<COM_TIMER_CELL, 96> L3_Timer;  // for each of 8 calls: four of its own, and one for each of 8 terminals
 
 uint16_t current_tick() { return static_cast<uint16_t>(TIME_TICK_10ms); }
 

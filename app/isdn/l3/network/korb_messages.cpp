@@ -1,0 +1,138 @@
+// The network side's state table for the KORB's messages.
+#include "app/core/console/print.h"
+#include "app/isdn/l1l2/primitives.h"
+#include "app/isdn/l1l2/transfer_codes.h"
+#include "app/isdn/l3/korb_events.h"
+#include "app/isdn/l3/network/network_side.h"
+#include "app/isdn/l3/network/offered_call.h"
+#include "app/isdn/l3/network/terminal_processes.h"
+#include "app/isdn/l3/state_table.h"
+#include "app/isdn/l3/trace.h"
+#include "app/isdn/l3/transmission.h"
+
+namespace gw::isdn::l3 {
+namespace {
+
+using enum CallState;
+using enum MessageType;
+using enum TimerId;
+
+// A terminal's call.
+
+void L3_N1CcCallProc005(Call& call, const Message& m) { pass_on(call, m, {.next = N3}); }
+void L3_N1CcSetupAck021(Call& call, const Message& m) { pass_on(call, m, {.start = T302, .next = N2}); }
+void L3_N2CcCallProc006(Call& call, const Message& m) { pass_on(call, m, {.stop = T302, .next = N3}); }
+void L3_N2CcAlert001(Call& call, const Message& m) { pass_on(call, m, {.stop = T302, .next = N4}); }
+void L3_N3CcAlert002(Call& call, const Message& m) { pass_on(call, m, {.next = N4}); }
+void L3_N2CcConnect017(Call& call, const Message& m) { pass_on(call, m, {.stop = T302, .next = N10}); }
+void L3_N3N4CcConnect018(Call& call, const Message& m) { pass_on(call, m, {.next = N10}); }
+
+// Any call that has its terminal.
+
+void L3_N15CcSuspendRej030(Call& call, const Message& m) { pass_on(call, m, {.next = N10}); }
+void L3_N17CcResumeAck039(Call& call, const Message& m) { pass_on(call, m, {.next = N10}); }
+void L3_N2CcDisc042(Call& call, const Message& m) { pass_on(call, m, {.stop = T302, .start = T305, .next = N12}); }
+void L3_N3N4CcDisc043(Call& call, const Message& m) { pass_on(call, m, {.start = T306, .next = N12}); }
+void L3_N10CcDisc046(Call& call, const Message& m) { pass_on(call, m, {.start = T305, .next = N12}); }
+void L3_N2CcRel054(Call& call, const Message& m) { pass_on(call, m, {.stop = T302, .start = T308, .next = N19}); }
+void L3_N10_11N15CcRel058(Call& call, const Message& m) { pass_on(call, m, {.start = T308, .next = N19}); }
+
+// The KORB's call, while it is offered to the bus.
+
+void L3_N0CcSetup014(Call& call, const Message& setup) {
+    L3_GetCrValue(call);
+    call.broadcast_call_reference = call.call_reference;
+    call.setup_was_broadcast = true;
+    call.RelCompRcvd = false;
+    call.tei = kNoTei;  // or the identity check could take the new call away with the last one's terminal
+
+    MDL_SendPrimitiveToMDL(call.line(), kBroadcastTei, MdlCode::MDL_ID_CHECK_REQUEST);
+    keep_setup(call, setup.ies);
+    start_timer(call, T303);
+    L3_SendL2MsgUdata(call, SETUP, setup.ies);
+    start_timer(call, T312);
+    begin_call(call, N6);
+}
+
+void L3_N8CcConnectAck024(Call& call, const Message& m) {
+    pass_on(call, m, {.next = N10});
+    L3_SendToSubProcess(call, Request::kEnd, call.tei);
+    L3_ReleaseAllSubProcessExceptPSCES(call, call.tei);
+    call.setup_was_broadcast = false;
+}
+
+void L3_N7CcInfo091(Call& call, const Message& m) { L3_SendInfoAllSubProcess(call, m, kEveryState); }
+
+void L3_N25CcInfo093(Call& call, const Message& m) {
+    L3_SendInfoAllSubProcess(call, m, {N25});
+    start_timer(call, T304);
+}
+
+// No one terminal stands for an offered call, so the board itself answers the KORB's clearing.
+
+void L3_N6CcDisc044(Call& call, const Message&) { report(call, L3_MakeReleaseMessage(), {.next = N22}); }
+void L3_N6CcRel056(Call& call, const Message&) {
+    report(call, L3_MakeReleaseCompMessage(), {.stop = T303, .next = N22});
+}
+void L3_N7CcDisc045(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseMessage()); }
+void L3_N7CcRel057(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
+void L3_N0CcRel062(Call& call, const Message&) { report(call, L3_MakeReleaseCompMessage()); }
+
+// clang-format off
+constexpr MessageCell Layer3CcNSMessageJumpTable[] = {
+    {{N0},                                SETUP,            L3_N0CcSetup014},
+    {{N22},                               SETUP,            L3_N0CcRel062},
+    {{N1},                                SETUP_ACK,        L3_N1CcSetupAck021},
+    {{N1},                                CALL_PROCEEDING,  L3_N1CcCallProc005},
+    {{N2},                                CALL_PROCEEDING,  L3_N2CcCallProc006},
+    {{N2},                                ALERTING,         L3_N2CcAlert001},
+    {{N3},                                ALERTING,         L3_N3CcAlert002},
+    {{N2, N3, N4},                        PROGRESS,         pass_only},
+    {{N2},                                CONNECT,          L3_N2CcConnect017},
+    {{N3, N4},                            CONNECT,          L3_N3N4CcConnect018},
+    {{N8},                                CONNECT_ACK,      L3_N8CcConnectAck024},
+
+    {{N2},                                DISCONNECT,       L3_N2CcDisc042},
+    {{N3, N4, N15},                       DISCONNECT,       L3_N3N4CcDisc043},
+    {{N6},                                DISCONNECT,       L3_N6CcDisc044},
+    {{N7, N8, N9},                        DISCONNECT,       L3_N7CcDisc045},
+    {{N10},                               DISCONNECT,       L3_N10CcDisc046},
+    {{N25},                               DISCONNECT,       L3_N7CcRel057},
+    {{N0},                                RELEASE,          L3_N0CcRel062},
+    {{N2},                                RELEASE,          L3_N2CcRel054},
+    {{N3, N4, N10, N11, N15},             RELEASE,          L3_N10_11N15CcRel058},
+    {{N6},                                RELEASE,          L3_N6CcRel056},
+    {{N7, N8, N9, N25},                   RELEASE,          L3_N7CcRel057},
+    {{N1, N2, N3, N4, N10, N11, N12},     RELEASE_COMPLETE, pass_on_and_clear},
+    {{N22},                               RELEASE_COMPLETE, ignore},
+
+    {{N2, N3, N4, N10, N11, N12},         INFORMATION,      pass_only},
+    {{N7, N8, N9},                        INFORMATION,      L3_N7CcInfo091},
+    {{N25},                               INFORMATION,      L3_N25CcInfo093},
+    {{N10, N15},                          NOTIFY,           pass_only},
+    {kEveryState,                         FACILITY,         pass_only},
+
+    {{N15},                               SUSPEND_ACK,      pass_on_and_clear},
+    {{N15},                               SUSPEND_REJECT,   L3_N15CcSuspendRej030},
+    {{N17},                               RESUME_ACK,       L3_N17CcResumeAck039},
+    {{N17},                               RESUME_REJECT,    pass_on_and_clear},
+};
+// clang-format on
+static_assert(no_cell_is_filled_twice(Layer3CcNSMessageJumpTable));
+
+void L3_CcNSUnexpectedMessage(const Call& call, const Message& message) {
+    L3_PrintMessageError(call, "L3_CcNSUnexpectedMessage");
+    if (COM_FindMsgTypeToEvt(raw(message.type)) == 0) {
+        core::mt_printf("\aInvalid Message Type on L3_ServCcMessage(%d)\r\n", raw(message.type));
+    }
+}
+
+}  // namespace
+
+void L3_NS_ServMpMessage(Call& call, const Message& message) {
+    if (!run_cell(Layer3CcNSMessageJumpTable, call.state, message.type, call, message)) {
+        L3_CcNSUnexpectedMessage(call, message);
+    }
+}
+
+}  // namespace gw::isdn::l3
