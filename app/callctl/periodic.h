@@ -1,17 +1,11 @@
-// Call control has no thread: its timers count the main loop's ticks, and other threads leave it their work in flags.
+// Call control has no thread: its timers count the main loop's ticks.
 #pragma once
 
-#include "app/callctl/port.h"
+#include "app/callctl/outcome.h"
 
 namespace gw::callctl {
 
 // Once a tick, except during a firmware download.
-void ProcessISDM();
-
-// Once a tick: acts on the fax tones that the DSP has reported.
-void ProcessCallBackDctl();
-
-// Has the port's DSP connection destroyed on the next tick. Any thread.
-void Gateway_Destroy_Channel(Port port);
+Outcome ProcessISDM();
 
 }  // namespace gw::callctl

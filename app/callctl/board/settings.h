@@ -16,6 +16,8 @@ extern std::atomic<uint8_t> g_TDMCodec;  // 0 A-law, 1 u-law
 
 // From the board attributes.
 inline constexpr uint8_t kCompressedCodec = 4;
+inline constexpr uint8_t kDefault711Packetization = 20;
+inline constexpr uint8_t kDefaultCompressedPacketization = 30;
 extern std::atomic<uint8_t> g_oBaseCodec;
 extern std::atomic<uint8_t> g_o711Packetizaton;        // ms, of every codec but the compressed one
 extern std::atomic<uint8_t> g_oCompCodecPacketizaton;  // ms

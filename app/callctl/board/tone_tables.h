@@ -13,6 +13,7 @@ namespace gw::callctl {
 
 inline constexpr size_t kToneCount = 82;
 inline constexpr uint8_t kMaxLevel = 46;
+inline constexpr uint8_t kDefaultToneLevel = 17;
 
 // The DSP's level for each level index.
 inline constexpr std::array<int16_t, kMaxLevel + 1> g_sToneLevelTbl = [] {

@@ -18,4 +18,7 @@ extern std::array<std::atomic<BlockState>, core::kMaxChannels> g_oBlkChannel;
 
 void Cmd_Line_Control(IeList ies);
 
+// The ports in an IE of network management. The first number that is no port ends the list.
+[[nodiscard]] Bytes listed_ports(IeList ies, uint8_t id);
+
 }  // namespace gw::callctl

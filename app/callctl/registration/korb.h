@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ inline constexpr uint8_t kSystemRux = 5;
 inline constexpr uint8_t kSystemZt = 7;
 extern std::atomic<uint8_t> g_TargetSystem_Id;
 [[nodiscard]] inline bool is_zt_system() { return g_TargetSystem_Id == kSystemZt; }
+
+extern std::atomic<uint16_t> g_usNationCode;
 
 // Fixed at start.
 extern std::atomic<bool> g_bRemoteMode;      // the KORB is beyond a router, perhaps a NAT
@@ -46,6 +49,10 @@ extern std::atomic<bool> g_bDhcpMode;
 bool set_korb_mac(const MacAddress& mac);
 void set_korb_address(uint32_t address);
 void set_korb_netmask(uint32_t netmask);
+
+// RESETCOUNT: which start of the KORB the board has registered with. None when no count is stored.
+void set_korb_reset_count(uint16_t count);
+[[nodiscard]] std::optional<bool> is_korb_reset_count(uint16_t count);
 
 // A host route, so that a KORB on the link is reached whatever its network.
 void add_route_to_korb();

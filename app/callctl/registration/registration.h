@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/callctl/gwlnk/ies.h"
+
 namespace gw::callctl {
 
 // Why the board registers. After a restart it is the first digit of the stored cause.
@@ -41,6 +43,9 @@ extern std::atomic<bool> g_aucSoftRestartChan;
 
 // Forgets the registration, and makes the first attempt at a new one after `delay` ticks.
 void begin_registration(StartPoint start_point, int32_t delay);
+
+// A multicast command may be meant for one board only.
+[[nodiscard]] bool names_another_board(IeList ies);
 
 // The tone tables have come.
 void complete_registration();
