@@ -9,7 +9,7 @@
 #include "app/core/config_store.h"
 #include "app/core/console/print.h"
 #include "app/core/net/interface.h"
-#include "app/syslink/transmit.h"
+#include "app/syslink/sockets.h"
 
 namespace gw::callctl {
 namespace {

@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kFilterParameter = 0;
 constexpr uint16_t kDualFilter = 0x900F;
 constexpr uint16_t kDynamicDualFilter = 0x920F;
-constexpr size_t kJitterParameter = 0;
+constexpr size_t kJitterParameter = 2;
 
 constexpr uint8_t kDspCommandLogPreset = 2;
 constexpr uint8_t kDspFullLogPreset = 6;

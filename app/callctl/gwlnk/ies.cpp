@@ -20,6 +20,8 @@ std::optional<Field> first_field(IeList ies, uint8_t id, std::optional<Field> (T
 
 }  // namespace
 
+size_t T_GWLNK_IE::size() const { return is_single_byte(id) ? 1 : 2 + value.size(); }
+
 std::optional<uint8_t> T_GWLNK_IE::u8() const {
     if (value.empty()) return std::nullopt;
     return value[0];
@@ -95,7 +97,7 @@ std::optional<Bytes> SearchSubIE(IeList ies, uint8_t id, uint8_t sub_id, size_t 
 size_t SearchIELen(IeList ies, uint8_t id) {
     size_t end = 0;
     for (const T_GWLNK_IE& ie : ies) {
-        end += is_single_byte(ie.id) ? 1 : 2 + ie.value.size();
+        end += ie.size();
         if (ie.id == id) return end;
     }
     return 0;

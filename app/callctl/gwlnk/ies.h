@@ -16,6 +16,9 @@ struct T_GWLNK_IE {
     uint8_t id = 0;
     Bytes value;
 
+    // With its id and length.
+    [[nodiscard]] size_t size() const;
+
     // The value as a field; none when it is too short.
     [[nodiscard]] std::optional<uint8_t> u8() const;
     [[nodiscard]] std::optional<uint16_t> be16() const;

@@ -15,9 +15,8 @@ struct NatMapping {
 
 enum class NatTest : uint8_t { kOff, kIdle, kRunning, kDone, kFailed };
 
-// Towards the KORB. The second lets a test that is running go on.
+// Towards the KORB. A test that is running goes on instead.
 void start_nat_test();
-void ensure_nat_test();
 
 // The state of the test. One that is done gives the mapping, and one that has failed takes it away.
 NatTest collect_nat_test();

@@ -49,7 +49,7 @@ Outcome handle_loss(uint32_t& silence, uint32_t start) {
     if (!any_voice_connected()) return restart_with_cause(StartPoint::kKorbLost);
 
     // The silence may come from a NAT that has changed its mapping.
-    if (silence == kLossPoint) ensure_nat_test();
+    if (silence == kLossPoint) start_nat_test();
     if (collect_nat_test() == NatTest::kRunning) return Outcome::kCarryOn;
 
     g_bDirectSend = false;

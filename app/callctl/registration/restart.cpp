@@ -97,7 +97,7 @@ bool fits(const core::Guarded<std::string>& known, const std::string& named) {
 Outcome follow_korb_restart(const char* named_by) {
     g_dwCallID[0] = kRegistrationCallId;
     begin_registration(StartPoint::kKorpRestart, staggered_delay());
-    ensure_nat_test();
+    start_nat_test();
     core::mt_printf("KORP_Restart[1e] >>> %s\r\n", named_by);
     return Outcome::kCarryOn;
 }
@@ -144,7 +144,7 @@ Outcome Cmd_Restart(IeList ies) {
     if (!soft && g_bSetCadence && any_connection()) return restart_with_cause(StartPoint::kRestartCommand);
 
     begin_registration(StartPoint::kRestartCommand, 1);
-    ensure_nat_test();
+    start_nat_test();
     return Outcome::kCarryOn;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/models/korb/gwlnk.h"
+#include "sim/models/korb/link.h"
 
 namespace gw::sim {
 
@@ -96,6 +97,9 @@ public:
 
     void set_answering(bool answers);
     void set_polling(bool polls);
+
+    // For faults, batches and multicast commands.
+    [[nodiscard]] korb::Link& link();
 
 private:
     class Model;
