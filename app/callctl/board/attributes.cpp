@@ -36,12 +36,13 @@ void take_tone_levels(Bytes levels) {
 
 void take_time(Bytes value) {
     ByteReader reader{value};
-    const core::KorbTime time{reader.u8(), reader.u8(), reader.u8(), reader.u8(), reader.u8(), reader.u8(), reader.u8()};
+    const core::KorbTime time{reader.u8(), reader.u8(), reader.u8(), reader.u8(),
+                              reader.u8(), reader.u8(), reader.u8()};
     if (!reader.ok()) return;
 
     core::setSystemTime(time);
-    core::mt_printf("d[%d], m[%d], y[%d], w[%d], h[%d], m[%d], s[%d]\r\n", time.day, time.month, time.year, time.weekday,
-                    time.hour, time.minute, time.second);
+    core::mt_printf("d[%d], m[%d], y[%d], w[%d], h[%d], m[%d], s[%d]\r\n", time.day, time.month, time.year,
+                    time.weekday, time.hour, time.minute, time.second);
     core::set_systemUptime(time);
 }
 

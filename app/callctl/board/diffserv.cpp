@@ -21,7 +21,7 @@ constexpr uint8_t kDscpMask = 0x3F;
 constexpr int kDscpShift = 2;  // within the TOS byte
 constexpr uint32_t kTimeToLive = 128;
 
-constexpr uint8_t kExpeditedForwarding = 46;                                                       // RFC 3246
+constexpr uint8_t kExpeditedForwarding = 46;                                                           // RFC 3246
 constexpr std::array<uint8_t, 12> kAssuredForwarding{10, 12, 14, 18, 20, 22, 26, 28, 30, 34, 36, 38};  // RFC 2597
 
 uint8_t tos_of(uint8_t dscp) { return static_cast<uint8_t>((dscp & kDscpMask) << kDscpShift); }

@@ -116,7 +116,8 @@ int GetLocalNetInfo() {
     core::g_dwLocalNetMask = htonl(set.netmask);
 
     const MacAddress mac = core::g_oMacAddress.load();
-    core::mt_printf("Local MAC Addr : %02x %02x %02x %02x %02x %02x \r\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    core::mt_printf("Local MAC Addr : %02x %02x %02x %02x %02x %02x \r\n", mac[0], mac[1], mac[2], mac[3], mac[4],
+                    mac[5]);
     core::mt_printf("ISDM_InitVal >>> Local  IP Addr : %08x\r\n", core::g_dwLocalIpAddr.load());
     core::mt_printf("ISDM_InitVal >>> Local Net Mask : %08x\r\n", core::g_dwLocalNetMask.load());
     core::mt_printf("ISDM_InitVal >>> Router IP Addr : %08x\r\n", core::g_dwRouterIpAddr.load());

@@ -40,8 +40,9 @@ std::optional<Port> port_of(const T_GWLNK_MSG& message) {
 
 void trace(Port port, const T_GWLNK_MSG& message, Bytes received) {
     if (message.code == GWS_CMD_KORP_RESTART) return;
-    core::mt_printf("[%d] Process_GWLNK_Msg [port=%d] : CmdEvt=%02x,len=%d\r\n", static_cast<int>(core::TimeCountInterval),
-                    port, message.code, static_cast<int>(message.body.size()));
+    core::mt_printf("[%d] Process_GWLNK_Msg [port=%d] : CmdEvt=%02x,len=%d\r\n",
+                    static_cast<int>(core::TimeCountInterval), port, message.code,
+                    static_cast<int>(message.body.size()));
     if (message.code != GWS_BCH_DATA) print_gwlnk(received.first(kGwlnkHeaderSize + message.body.size()));
 }
 

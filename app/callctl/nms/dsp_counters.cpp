@@ -37,9 +37,9 @@ constexpr Field kVoiceOutOfSequence = word(24, "Packets out of sequence");
 constexpr Field kVoiceBadHeaders = word(25, "Bad protocol headers");
 constexpr Field kLate = word(26, "Late packets");
 constexpr Field kLost = word(29, "Lost packets");
-constexpr std::array kVoiceFields{kConcealed,          kOverflowDiscards, kVoiceSent,          kSignallingSent,
-                                  kNoiseSent,          kVoiceReceived,    kSignallingReceived, kNoiseReceived,
-                                  kVoiceOutOfSequence, kVoiceBadHeaders,  kLate,               kLost};
+constexpr std::array kVoiceFields{
+    kConcealed,          kOverflowDiscards, kVoiceSent,          kSignallingSent,  kNoiseSent, kVoiceReceived,
+    kSignallingReceived, kNoiseReceived,    kVoiceOutOfSequence, kVoiceBadHeaders, kLate,      kLost};
 constexpr std::array kDiscards{
     word(39, "Discarded: unexpected packets"), word(40, "Discarded: receive disabled"),
     word(41, "Discarded: duplicates"),         word(42, "Discarded: wrong payload length of redundant packets"),
@@ -96,7 +96,7 @@ std::optional<Answer> query(Port port, CommandKind kind, size_t answer_size) {
     Answer answer;
     size_t length = 0;
     const int status = dspctl::DCTL_PassThru(port, dspctl::CommandLevel::kConnection,
-                                             dspctl::make_message(dspctl::kLibraryMessage, 0, writer.written()), {},
+                                             dspctl::make_message(dspctl::kApplicationMessage, 0, writer.written()), {},
                                              MutableBytes{answer.bytes}.first(answer_size), &length);
     if (status != 0 || length < kShortestAnswer) return std::nullopt;
     return answer;
@@ -153,7 +153,8 @@ std::optional<FaxCounters> read_fax_counters(Port port) {
 }
 
 void dispStat(Port port, bool follow) {
-    const auto answer = watch(port, getVoiceStat, {kVoiceSent, kVoiceReceived, kVoiceOutOfSequence, kLate, kLost}, follow);
+    const auto answer =
+        watch(port, getVoiceStat, {kVoiceSent, kVoiceReceived, kVoiceOutOfSequence, kLate, kLost}, follow);
     if (!answer) return;
 
     int line = 0;

@@ -54,7 +54,9 @@ void Send_Line_Status() {
 void set_blocked(Port port, bool blocked) {
     // Keeps a tear-down on another thread from slipping between the test and the request.
     const auto lock = lock_calls();
-    g_oBlkChannel[port] = !blocked ? BlockState::kFree : has_connection(port) ? BlockState::kRequested : BlockState::kBlocked;
+    g_oBlkChannel[port] = !blocked               ? BlockState::kFree
+                          : has_connection(port) ? BlockState::kRequested
+                                                 : BlockState::kBlocked;
 }
 
 void forcedCallRelease(Port port) {

@@ -234,7 +234,8 @@ void collect_final_statistics(Port port) {
     const auto lock = lock_calls();
     for (Slot& slot : NmsStatData) {
         if (!slot || !slot->covers(port)) continue;
-        log_always("gw_dctl] ChannelMask[%d] = %x, NmsVoiceData.Channel =%x\r\n", port, ChannelMask(port), slot->ulChannel);
+        log_always("gw_dctl] ChannelMask[%d] = %x, NmsVoiceData.Channel =%x\r\n", port, ChannelMask(port),
+                   slot->ulChannel);
         accmulateVoiceStat(port, *slot);
         accmulateFaxStat(port, *slot);
         slot->voice.previous[port] = {};

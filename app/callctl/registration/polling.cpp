@@ -9,7 +9,7 @@
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/registration/nat.h"
 #include "app/callctl/registration/registration.h"
-#include "app/callctl/voice/channel.h"
+#include "app/callctl/voice/commands.h"
 
 namespace gw::callctl {
 namespace {

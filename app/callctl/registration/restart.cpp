@@ -44,7 +44,8 @@ bool is_from_own_korb(IeList ies) {
 bool take_soft_restart(IeList ies) {
     const auto states = SearchIE(ies, GWS_IE_CHANNEL_STATE);
     if (states) set_poll_watch(false);
-    g_aucSoftRestartChan = states && std::any_of(states->begin(), states->end(), [](uint8_t in_call) { return in_call; });
+    g_aucSoftRestartChan =
+        states && std::any_of(states->begin(), states->end(), [](uint8_t in_call) { return in_call; });
     return g_aucSoftRestartChan;
 }
 

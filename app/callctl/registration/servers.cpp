@@ -93,7 +93,8 @@ void learn_servers_of_restart(IeList ies) {
         store_list(g_geoqrsip, kAddressList, *addresses);
     }
     learn_local_address(ies);
-    if (const auto macs = sub_ie(ies, GWS_SUB_IE_QRS_SERVER_MAC_ADDR, kMacSize)) store_list(g_geoqrsmac, kMacList, *macs);
+    if (const auto macs = sub_ie(ies, GWS_SUB_IE_QRS_SERVER_MAC_ADDR, kMacSize))
+        store_list(g_geoqrsmac, kMacList, *macs);
     if (auto local = sub_ie(ies, GWS_SUB_IE_QNS_SERVER_MAC_ADDR, kMacSize)) g_szQNSMacAddr = read_mac(*local);
 }
 

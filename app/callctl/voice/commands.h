@@ -19,6 +19,9 @@ void Dev_Rtp_Band(Port port, Bytes body);
 void Set_Echo_Cancel(Port port, Bytes body);
 void Fax_Tone_Control(Port port, Bytes body);
 
+// A connect command has set a stream up on the port, and its call has not been torn down since.
+[[nodiscard]] bool is_voice_connected(Port port);
+
 // The KORB's own MAC address has changed.
 void Set_ZTMac_Change(Bytes body);
 

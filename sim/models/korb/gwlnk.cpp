@@ -12,7 +12,9 @@ std::optional<Octets> Message::ie(uint8_t id) const {
 }
 
 Octets encode(const Message& message) {
-    return join({be32(message.call_id), {message.slot, 2, message.code}, be16(static_cast<uint16_t>(message.body.size())),
+    return join({be32(message.call_id),
+                 {message.slot, 2, message.code},
+                 be16(static_cast<uint16_t>(message.body.size())),
                  message.body});
 }
 
@@ -33,7 +35,9 @@ Octets ie(uint8_t id, const Octets& value) { return join({{id, static_cast<uint8
 
 Octets be16(uint16_t value) { return {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}; }
 
-Octets be32(uint32_t value) { return join({be16(static_cast<uint16_t>(value >> 16)), be16(static_cast<uint16_t>(value))}); }
+Octets be32(uint32_t value) {
+    return join({be16(static_cast<uint16_t>(value >> 16)), be16(static_cast<uint16_t>(value))});
+}
 
 Octets join(const std::vector<Octets>& parts) {
     Octets whole;

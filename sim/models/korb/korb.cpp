@@ -67,7 +67,9 @@ Interface interface_with(uint32_t address) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return found;
 
-    const auto is_of = [](const ifaddrs* entry, int family) { return entry->ifa_addr && entry->ifa_addr->sa_family == family; };
+    const auto is_of = [](const ifaddrs* entry, int family) {
+        return entry->ifa_addr && entry->ifa_addr->sa_family == family;
+    };
     std::string name;
     for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         if (!is_of(entry, AF_INET) || address_of(entry->ifa_addr) != address) continue;
@@ -86,12 +88,14 @@ Interface interface_with(uint32_t address) {
 
 // The first segment never completes the table, so a last one always follows, if need be empty.
 std::vector<Octets> cadence_segments(const std::vector<KorbTone>& tones) {
-    std::vector<Octets> segments(std::max<size_t>(2, (tones.size() + kCadencesPerSegment - 1) / kCadencesPerSegment), {0x02});
+    std::vector<Octets> segments(std::max<size_t>(2, (tones.size() + kCadencesPerSegment - 1) / kCadencesPerSegment),
+                                 {0x02});
     segments.front() = {0x01};
     segments.back() = {0x82};
     for (size_t id = 0; id < tones.size(); ++id) {
         Octets& segment = segments[id / kCadencesPerSegment];
-        segment = join({segment, {kCadenceUnitMs, tones[id].repeat}, {tones[id].cadence.begin(), tones[id].cadence.end()}});
+        segment =
+            join({segment, {kCadenceUnitMs, tones[id].repeat}, {tones[id].cadence.begin(), tones[id].cadence.end()}});
     }
     return segments;
 }
@@ -122,7 +126,9 @@ std::vector<KorbTone> default_korb_tones() {
 class Korb::Model {
 public:
     explicit Model(KorbOptions korb_options)
-        : options(std::move(korb_options)), interface(interface_with(options.address)), polls_(options.polls),
+        : options(std::move(korb_options)),
+          interface(interface_with(options.address)),
+          polls_(options.polls),
           answers_(options.answers) {
         korb::LinkOptions link_options;
         link_options.address = options.address;
@@ -147,7 +153,8 @@ public:
 
     Octets call_id_set() const {
         Octets ids;
-        for (unsigned port = 0; port < kPorts; ++port) ids = join({ids, {static_cast<uint8_t>(port + 1)}, be32(call_id(port))});
+        for (unsigned port = 0; port < kPorts; ++port)
+            ids = join({ids, {static_cast<uint8_t>(port + 1)}, be32(call_id(port))});
         return join({ie(kCallIdsIe, ids), ie(kKorbMacIe, interface.mac), ie(kKorbAddressIe, be32(options.address)),
                      ie(kKorbNetmaskIe, be32(interface.netmask)), ie(kPrivateNetmaskIe, be32(interface.netmask)),
                      ie(kPrivateNetworkIe, be32(options.address & interface.netmask)),
@@ -256,7 +263,8 @@ private:
         ++status_events_;
         rtp_ports_ = event.ie(kRtpPortsIe).value_or(Octets{});
         if (stage_ == Stage::kIdsSent) {
-            for (const Octets& segment : cadence_segments(options.tones)) post(call_id(0), kCadences, ie(kCadencesIe, segment));
+            for (const Octets& segment : cadence_segments(options.tones))
+                post(call_id(0), kCadences, ie(kCadencesIe, segment));
             post(call_id(0), kFrequencies, ie(kFrequenciesIe, frequency_table(options.tones)));
             post(call_id(0), kStatus);
             stage_ = Stage::kTablesSent;
@@ -298,7 +306,9 @@ bool Korb::command(unsigned port, uint8_t code, const Octets& body) {
     return send({call_id(port), model_->options.slot, code, body});
 }
 
-bool Korb::send(const gwlnk::Message& message) { return link().acknowledged(link().send_command(gwlnk::encode(message))); }
+bool Korb::send(const gwlnk::Message& message) {
+    return link().acknowledged(link().send_command(gwlnk::encode(message)));
+}
 
 bool Korb::sync(Limit limit) { return model_->sync(limit); }
 
