@@ -1,6 +1,6 @@
 #include "app/isdn/l3/calls.h"
 
-#include "app/callctl/periodic.h"
+#include "app/callctl/voice/periodic.h"
 #include "app/core/board.h"
 #include "app/isdn/l1l2/lines.h"
 #include "app/isdn/l3/network/terminal_processes.h"
