@@ -26,6 +26,10 @@ extern std::atomic<uint8_t> g_ucKORBProtVersion;
 [[nodiscard]] int ptKTSProtInitialize(uint32_t flags);
 int ptKTSProtTerminate();
 
+// The first half of the start: everything but the two sides, with their sockets and threads. False without the
+// link's constants.
+[[nodiscard]] bool prepare_stack(uint32_t flags);
+
 // Why the queue layer last refused the calling thread.
 [[nodiscard]] int ptKTSProtGetLastError();
 
