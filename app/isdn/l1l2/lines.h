@@ -10,7 +10,6 @@ namespace gw::isdn {
 extern std::atomic<uint8_t> G_LineIntMode;
 
 [[nodiscard]] bool COM_IS_T_Interface(unsigned line);
-[[nodiscard]] bool COM_CheckValidLineNumber(uint8_t line);
 
 // Both take the configured side into use. The driver keeps the side that it was given at start.
 void display_current_line_mode();
