@@ -18,7 +18,6 @@ std::atomic<uint16_t> G_led_status;
 
 bool COM_IS_T_Interface(unsigned line) { return line < 8 && (G_LineIntMode >> line & 1) != 0; }
 
-
 void display_current_line_mode() { core::mt_printf(" Current ISDM Line Interface mode : %s \r\n", reload_line_mode()); }
 
 void display_changed_line_mode() {

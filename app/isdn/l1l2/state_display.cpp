@@ -8,9 +8,10 @@ namespace gw::isdn {
 namespace {
 
 constexpr std::array kLayer1States{
-    "F1 - Inactive",     "F2 - Sensing",           "F3 - Deactivated", "F4 - Awaiting signal",
-    "F5 - Identifying input", "F6 - Synchronized", "F7 - Activated",   "F8 - Lost framing",
-    "G1 - Deactivated",  "G2 - Pending activation", "G3 - Activated",  "G4 - Pending deactivation",
+    "F1 - Inactive",           "F2 - Sensing",           "F3 - Deactivated",
+    "F4 - Awaiting signal",    "F5 - Identifying input", "F6 - Synchronized",
+    "F7 - Activated",          "F8 - Lost framing",      "G1 - Deactivated",
+    "G2 - Pending activation", "G3 - Activated",         "G4 - Pending deactivation",
 };
 
 constexpr std::array kLayer2States{

@@ -35,7 +35,8 @@ void receive_i_frame(DataLink& link, const L2_FRAME_INFO& frame);
 
 // first <= value <= last, counting modulo 128 from `first`.
 constexpr bool L2_Between(uint8_t first, uint8_t value, uint8_t last) {
-    return (value + kSequenceModulus - first) % kSequenceModulus <= (last + kSequenceModulus - first) % kSequenceModulus;
+    return (value + kSequenceModulus - first) % kSequenceModulus <=
+           (last + kSequenceModulus - first) % kSequenceModulus;
 }
 
 // Whether N(R) acknowledges nothing but what has been sent. If not, error recovery has been started.
