@@ -1,0 +1,143 @@
+#include "kmod/netfwd/relay/monitor/capture.h"
+
+#include <string_view>
+
+#include "kmod/kernel/scoped.h"
+#include "kmod/netfwd/relay/address_text.h"
+#include "kmod/netfwd/relay/local_time.h"
+
+namespace gw::relay {
+namespace {
+
+constexpr char kFileName[] = "relay_dump";
+constexpr size_t kLongestCommand = 100;
+
+enum WriteError : int { kNoPort = -3, kAlreadyArmed = -16, kTooLong = -22 };
+
+struct Trigger {
+    Endpoint endpoint{};
+    bool by_source = false;
+    bool sent = false;
+    bool after_crypto = false;
+
+    [[nodiscard]] CapturePoint point() const {
+        if (sent) return after_crypto ? CapturePoint::kSentAfterCrypto : CapturePoint::kSentBeforeCrypto;
+        return after_crypto ? CapturePoint::kReceivedAfterCrypto : CapturePoint::kReceivedBeforeCrypto;
+    }
+
+    // The board's own side must be named exactly; the far side's address may be left 0.
+    [[nodiscard]] bool matches(const nf_ifh& packet) const {
+        const Endpoint seen = by_source ? packet.source : packet.destination;
+        const bool far_side = by_source != sent;
+        return seen.port == endpoint.port && (seen.address == endpoint.address || (far_side && endpoint.address == 0));
+    }
+};
+
+struct Capture {
+    enum class State : uint8_t { kIdle, kArmed, kCaptured };
+
+    State state = State::kIdle;
+    Trigger trigger{};
+    gwk_timeval time{};
+    size_t length = 0;
+    std::array<uint8_t, 3020> frame{};
+};
+
+constinit Capture packet_dump;
+
+// The text behind the first occurrence of `word`.
+std::optional<std::string_view> text_after(std::string_view text, std::string_view word) {
+    const size_t at = text.find(word);
+    if (at == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(at + word.size());
+    return text;
+}
+
+uint32_t leading_number(std::string_view text, uint32_t base) {
+    if (base == 16 && text.starts_with("0x")) text.remove_prefix(2);
+
+    uint32_t value = 0;
+    for (const char character : text) {
+        const char letter = static_cast<char>(character | 0x20);
+        uint32_t digit = base;
+        if (character >= '0' && character <= '9') digit = character - '0';
+        if (letter >= 'a' && letter <= 'f') digit = letter - 'a' + 10;
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+std::optional<Trigger> parse_trigger(std::string_view text) {
+    const auto port = text_after(text, "port=");
+    if (!port) return std::nullopt;
+    return Trigger{
+        .endpoint = {leading_number(text_after(text, "ip=").value_or(""), 16),
+                     static_cast<uint16_t>(leading_number(*port, 10))},
+        .by_source = text_after(text, "src").has_value(),
+        .sent = text_after(text, "dir=").value_or("").starts_with("tx"),
+        .after_crypto = text_after(text, "crypto").has_value(),
+    };
+}
+
+int if_proc_write_dump(const char* characters, size_t length) {
+    if (length > kLongestCommand) return kTooLong;
+    const std::string_view text{characters, length};
+
+    const kernel::PacketLock lock;
+    if (text_after(text, "stop")) {
+        packet_dump.state = Capture::State::kIdle;
+        return 0;
+    }
+    if (packet_dump.state != Capture::State::kIdle) return kAlreadyArmed;
+    const auto trigger = parse_trigger(text);
+    if (!trigger) return kNoPort;
+
+    packet_dump.trigger = *trigger;
+    packet_dump.state = Capture::State::kArmed;
+    return 0;
+}
+
+// The console parses this, the letter l behind each part of the time included.
+void if_relay_show_dump(gwk_report* report) {
+    const kernel::PacketLock lock;
+    if (packet_dump.state != Capture::State::kCaptured) {
+        gwk_report_printf(report, "empty");
+        return;
+    }
+
+    const Trigger& trigger = packet_dump.trigger;
+    gwk_report_printf(report, "ip=%s port=%d %s %s %s dev_len= %d time= %ul %ul\n\r",
+                      _inet_htoa(trigger.endpoint.address).data(), trigger.endpoint.port,
+                      trigger.by_source ? "src" : "dest", trigger.sent ? "tx" : "rx",
+                      trigger.after_crypto ? "crypto" : "no", GWK_LINK_HEADER_LENGTH, packet_dump.time.seconds,
+                      packet_dump.time.microseconds);
+    gwk_report_printf(report, "packet:");
+    for (const uint8_t byte : Bytes{packet_dump.frame}.first(packet_dump.length)) gwk_report_printf(report, "%02x", byte);
+}
+
+void if_dump_pakcet(const nf_ifh& packet) {
+    ByteWriter out{packet_dump.frame};
+    packet.link.write(out);
+    packet_dump.length = out.size() + copy_bytes(MutableBytes{packet_dump.frame}.subspan(out.size()), packet.datagram);
+    packet_dump.time = local_time();
+    packet_dump.state = Capture::State::kCaptured;
+}
+
+constexpr gwk_proc_operations kFile{if_relay_show_dump, if_proc_write_dump};
+
+}  // namespace
+
+bool capture_create() {
+    packet_dump.state = Capture::State::kIdle;
+    return gwk_create_proc_file(kFileName, &kFile) == 0;
+}
+
+void capture_destroy() { gwk_remove_proc_file(kFileName); }
+
+void capture_point(const nf_ifh& packet, CapturePoint point) {
+    if (packet_dump.state != Capture::State::kArmed) return;
+    if (packet_dump.trigger.point() == point && packet_dump.trigger.matches(packet)) if_dump_pakcet(packet);
+}
+
+}  // namespace gw::relay

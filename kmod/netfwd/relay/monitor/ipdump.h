@@ -1,0 +1,24 @@
+// The traffic mirror: sends copies of chosen UDP and TCP packets to a monitoring host on the LAN.
+#pragma once
+
+#include "common/abi/netfwd_monitor.h"
+#include "kmod/netfwd/relay/packet.h"
+
+namespace gw::relay {
+
+[[nodiscard]] bool ipdump_create();
+void ipdump_destroy();
+
+// The rest runs under the packet lock.
+
+[[nodiscard]] int add_mirror_rule(const abi::ipdump_req& request);
+[[nodiscard]] int add_mirror_rule_with_port(const abi::ipdump2_req& request);
+[[nodiscard]] int delete_mirror_rules(const abi::ipdump_del_req& request);
+
+// The four check points: received and transmitted, before and after crypto. The packet is not touched.
+void ipdump_rx_bcr(const nf_ifh& packet);
+void ipdump_rx_acr(const nf_ifh& packet);
+void ipdump_tx_bcr(const nf_ifh& packet);
+void ipdump_tx_acr(const nf_ifh& packet);
+
+}  // namespace gw::relay

@@ -1,0 +1,141 @@
+#include "kmod/netfwd/relay/packet_hooks.h"
+
+#include "kmod/netfwd/relay/forwarding.h"
+#include "kmod/netfwd/relay/monitor/capture.h"
+#include "kmod/netfwd/relay/monitor/ipblock.h"
+#include "kmod/netfwd/relay/monitor/ipdump.h"
+#include "kmod/netfwd/relay/monitor/profiling.h"
+#include "kmod/netfwd/relay/transmit.h"
+
+namespace gw::relay {
+namespace {
+
+gwk_verdict drop(if_head& head, uint32_t& reason) {
+    ++reason;
+    ++head.counters.drop;
+    return GWK_DROP;
+}
+
+// The DSP's media comes in on the LAN device too, and is not the filter's business.
+bool is_blocked(const nf_ifh& packet) {
+    if (packet.device != relay_head.net) return false;
+    if (packet.is_udp() && if_head_targettdm(packet.destination)) return false;
+    return ipblock_proc_rx(packet);
+}
+
+bool may_be_relayed(const nf_ifh& packet) {
+    return packet.is_udp() && packet.source.port != 0 && packet.destination.port != 0 &&
+           (packet.device == relay_head.net || packet.device == relay_head.loopback);
+}
+
+bool passes_source_lock(const if_head& head, Endpoint source) {
+    const Endpoint lock = head.source_lock;
+    return !head.has(kHeadSourceLock) || (source.address == lock.address && (lock.port == 0 || source.port == lock.port));
+}
+
+void learn_remote(if_head& head, Endpoint source) {
+    if (head.has(kHeadLearn) && head.remote.endpoint != source) head.remote = {source, true};
+}
+
+// The IP stack gets the packet too.
+gwk_verdict relay_multicast(nf_ifh& packet, if_head& head) {
+    bool forwarded = false;
+    for (if_node& node : head.nodes) forwarded |= if_forward_packet(Cast::kMulticast, packet, node, &head) == 0;
+    if (!forwarded) ++head.counters.drop;
+
+    for (const Generator& generator : head.generators) {
+        if (if_generate_mc_packet(packet, generator, head) == kSent) ++head.counters.mc_gen;
+    }
+    if (head.has(kHeadMulticastLoop) && packet.device == relay_head.net) if_loopback_mc_relayed(packet);
+    return GWK_ACCEPT;
+}
+
+// The nodes get copies, so the packet itself is dropped unless one of them leads to the IP stack.
+gwk_verdict serve_nodes(nf_ifh& packet, if_head& head) {
+    bool forwarded = false;
+    for (if_node& node : head.nodes) {
+        if (if_forward_check_loop(node)) {
+            if_loopback_uc_relayed(packet, node);
+            return GWK_ACCEPT;
+        }
+        forwarded |= if_forward_packet(Cast::kUnicast, packet, node, &head) == 0;
+    }
+    if (!forwarded) ++head.counters.drop;
+
+    const if_node* const loop = if_get_uc_loop(head);
+    if (loop == nullptr) return GWK_DROP;
+    if_loopback_uc_relayed(packet, *loop);
+    return GWK_ACCEPT;
+}
+
+gwk_verdict relay_unicast(nf_ifh& packet, if_head& head) {
+    EventReceiver& receiver = head.event_receiver;
+    if (receiver.listens_to(packet.source) && rfc2833_in_process(receiver, packet.payload()) > 0) return GWK_DROP;
+    if (if_filter_ssrc(packet, head) != 0) return drop(head, head.counters.drop_ssrc);
+    learn_remote(head, packet.source);
+    return serve_nodes(packet, head);
+}
+
+// `head` is that of the packet's destination.
+gwk_verdict relay(nf_ifh& packet, if_head* head) {
+    if (head == nullptr) {
+        // From a relay address to one that the relay does not serve.
+        if (if_head_target(packet.source) != nullptr && make_writable(packet)) if_loopback_uc_no_relayed(packet);
+        return GWK_ACCEPT;
+    }
+    if (!passes_source_lock(*head, packet.source)) return drop(*head, head->counters.drop_ip);
+
+    ++head->counters.rx;
+    return is_multicast(packet.destination.address) ? relay_multicast(packet, *head) : relay_unicast(packet, *head);
+}
+
+gwk_verdict receive(nf_ifh& packet) {
+    ipdump_rx_bcr(packet);
+    if (is_blocked(packet)) return GWK_DROP;
+    if (packet.is_udp()) capture_point(packet, CapturePoint::kReceivedBeforeCrypto);
+
+    if_head* const head = may_be_relayed(packet) ? if_head_target(packet.destination) : nullptr;
+    if (head != nullptr) {
+        if (!make_writable(packet)) return drop(*head, head->counters.rx);
+        if_save_rtptrace(packet, *head);
+    }
+
+    ipdump_rx_acr(packet);
+    if (packet.is_udp()) capture_point(packet, CapturePoint::kReceivedAfterCrypto);
+    return may_be_relayed(packet) ? relay(packet, head) : GWK_ACCEPT;
+}
+
+EthernetHeader received_link_header(gwk_packet* buffer) {
+    const uint8_t* const header = gwk_packet_link_header(buffer);
+    if (header == nullptr) return {};
+    ByteReader in{{header, EthernetHeader::kSize}};
+    return *EthernetHeader::read(in);
+}
+
+}  // namespace
+
+gwk_verdict if_prerouting_fn(gwk_packet* buffer, gwk_netdev* device) {
+    const kernel::PacketLock lock;
+    const ProfiledSection profiled;
+
+    nf_ifh packet{.buffer = buffer, .device = device, .hook = Origin::kPreRouting, .link = received_link_header(buffer)};
+    if (!nf_ifhupdate(packet)) return GWK_ACCEPT;
+    if (packet.fragment) {
+        if (!gwk_reassemble(buffer)) return GWK_STOLEN;
+        packet.reassembled = true;
+        if (!nf_ifhupdate(packet)) return GWK_DROP;
+    }
+    return receive(packet);
+}
+
+gwk_verdict if_postrouting_fn(gwk_packet* buffer, gwk_netdev* device) {
+    const kernel::PacketLock lock;
+    const ProfiledSection profiled;
+
+    nf_ifh packet{.buffer = buffer, .device = device, .hook = Origin::kPostRouting};
+    if (!nf_ifhupdate(packet)) return GWK_ACCEPT;
+    ipdump_tx_bcr(packet);
+    return GWK_ACCEPT;
+}
+
+}  // namespace gw::relay

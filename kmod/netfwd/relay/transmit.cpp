@@ -1,0 +1,68 @@
+#include "kmod/netfwd/relay/transmit.h"
+
+#include "kmod/netfwd/relay/headers.h"
+#include "kmod/netfwd/relay/monitor/capture.h"
+#include "kmod/netfwd/relay/monitor/ipdump.h"
+#include "kmod/netfwd/relay/output.h"
+
+namespace gw::relay {
+namespace {
+
+// Sends a copy with the node's addresses. The head decides about rewriting and protection.
+SendResult send_copy(const nf_ifh& packet, if_node& node, const MacAddress& source_mac, const if_head* head) {
+    nf_ifh copy = copy_packet(packet);
+    if (copy.buffer == nullptr) return kNoMemory;
+
+    if (node.has(abi::NODE_MODE_SSRC_CNV)) if_convert_ssrc(copy, head, node);
+    if (node.has(abi::NODE_MODE_TS_CNV)) if_update_timestamp(copy, head);
+    if_rebuild_header23(copy, node);
+    direct_to(copy, if_fwd_dev(node.device), node.destination_mac, source_mac);
+    return if_fwd_xmit(copy, &node, head) ? kSent : kTransmitFailed;
+}
+
+SendResult send_proxy_copy(const nf_ifh& packet, if_node& node) {
+    const gwk_netdev* const device = if_fwd_dev(node.device);
+    return device == nullptr ? kNoDevice : send_copy(packet, node, device_mac(device), nullptr);
+}
+
+}  // namespace
+
+SendResult if_forward_uc_packet(const nf_ifh& packet, if_node& node, const if_head* head) {
+    return if_fwd_dev(node.device) == nullptr ? kNoDevice : send_copy(packet, node, node.source_mac, head);
+}
+
+SendResult if_fwd_udp_packet(const nf_ifh& packet, if_node& node) { return send_proxy_copy(packet, node); }
+SendResult if_fwd_tcp_packet(const nf_ifh& packet, if_node& node) { return send_proxy_copy(packet, node); }
+
+SendResult if_generate_mc_packet(const nf_ifh& packet, const Generator& generator, const if_head& head) {
+    nf_ifh copy = copy_packet(packet);
+    if (copy.buffer == nullptr) return kNoMemory;
+
+    // The IP source stays. It is the DSP's, which sends from the board's address, as the generator does.
+    if_touch_header23(copy, generator.source.address);
+    direct_to(copy, relay_head.net, multicast_mac(copy.destination.address), generator.mac);
+    return if_fwd_xmit(copy, nullptr, &head) ? kSent : kTransmitFailed;
+}
+
+SendResult if_forward_ip_packet(nf_ifh& packet, if_node& node) {
+    gwk_netdev* const device = if_fwd_dev(node.device);
+    if (device == nullptr || !make_writable(packet, kHeadroom, kTailroom)) {
+        gwk_packet_free(packet.buffer);
+        return device == nullptr ? kNoDevice : kNoMemory;
+    }
+    if_rebuild_header23(packet, node);
+    gwk_packet_changed(packet.buffer);
+    direct_to(packet, device, node.destination_mac, node.source_mac);
+    return if_fwd_xmit(packet, &node, nullptr) ? kSent : kTransmitFailed;
+}
+
+bool if_fwd_xmit(nf_ifh& packet, if_node* node, [[maybe_unused]] const if_head* head) {
+    ipdump_tx_bcr(packet);
+    capture_point(packet, CapturePoint::kSentBeforeCrypto);
+
+    if (node != nullptr && node->trace) log_transmission("if_fwd_xmit", packet);
+    ipdump_tx_acr(packet);
+    return output_packet(packet, node);
+}
+
+}  // namespace gw::relay
