@@ -123,8 +123,11 @@ void gwk_report_printf(struct gwk_report* report, const char* format, ...) GWK_P
 struct gwk_proc_operations {
     /* Writes the whole text. One read may call it again with a larger buffer, so it must change nothing. */
     void (*show)(struct gwk_report* report);
-    /* Null for a read-only file. Gets a terminated kernel copy of at most GWK_PROC_WRITE_MAX of the bytes written. */
-    void (*write)(const char* text, size_t length);
+    /*
+     * Null for a read-only file. Gets a terminated kernel copy of at most GWK_PROC_WRITE_MAX of the bytes written, and
+     * may sleep. Gives 0 when it has taken the text, or the writer's error.
+     */
+    int (*write)(const char* text, size_t length);
 };
 
 enum { GWK_PROC_WRITE_MAX = 1023 };

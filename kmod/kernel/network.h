@@ -17,6 +17,7 @@ struct gwk_netdev;
 struct gwk_netdev* gwk_netdev_get(const char* name) GWK_CHECK_RESULT;
 void gwk_netdev_put(struct gwk_netdev* device);
 
+/* These, and gwk_is_local_address(), are called under GWK_LOCK_PACKETS. */
 const char* gwk_netdev_name(const struct gwk_netdev* device);
 const uint8_t* gwk_netdev_mac(const struct gwk_netdev* device);
 int gwk_netdev_index(const struct gwk_netdev* device);
@@ -83,14 +84,14 @@ int gwk_register_hook(enum gwk_hook_point point, gwk_hook hook);
 void gwk_unregister_hook(enum gwk_hook_point point);
 
 /*
- * For a fragment in the pre-routing hook. True: the packet is now the whole datagram, contiguous. False: the kernel
- * has taken it, and the verdict must be GWK_STOLEN.
+ * For a fragment in the pre-routing hook, under GWK_LOCK_PACKETS. True: the packet is now the whole datagram,
+ * contiguous. False: the kernel has taken it, and the verdict must be GWK_STOLEN.
  */
 bool gwk_reassemble(struct gwk_packet* packet) GWK_CHECK_RESULT;
 
-/* ---- Sending. Allowed under the lock. The packet's data starts at its link header. */
+/* ---- Sending, under GWK_LOCK_PACKETS. The packet's data starts at its link header. */
 
-/* Takes the packet, also when it fails. */
+/* Takes the packet, also when it fails. Only a negative result is a failure. */
 int gwk_transmit(struct gwk_packet* packet, struct gwk_netdev* device);
 
 enum gwk_route_result {

@@ -28,14 +28,14 @@ std::optional<std::string> gw::sim::kernel::read_proc(std::string_view name) {
     return report.text;
 }
 
-bool gw::sim::kernel::write_proc(std::string_view name, std::string_view text) {
+int gw::sim::kernel::write_proc(std::string_view name, std::string_view text) {
     const std::lock_guard lock{mutex};
     const auto file = files.find(name);
-    if (file == files.end() || file->second->write == nullptr) return false;
+    if (file == files.end()) return -ENOENT;
+    if (file->second->write == nullptr) return -EACCES;
 
     const std::string copy{text.substr(0, GWK_PROC_WRITE_MAX)};
-    file->second->write(copy.c_str(), copy.size());
-    return true;
+    return file->second->write(copy.c_str(), copy.size());
 }
 
 int gwk_create_proc_file(const char* name, const gwk_proc_operations* operations) {

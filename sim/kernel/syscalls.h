@@ -21,6 +21,7 @@ long ioctl(unsigned major, unsigned command, MutableBytes record);
 long ioctl(unsigned major, unsigned command, uintptr_t argument = 0);
 
 [[nodiscard]] std::optional<std::string> read_proc(std::string_view name);
-[[nodiscard]] bool write_proc(std::string_view name, std::string_view text);
+// 0, or the writer's error.
+[[nodiscard]] int write_proc(std::string_view name, std::string_view text);
 
 }  // namespace gw::sim::kernel

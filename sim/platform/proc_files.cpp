@@ -6,6 +6,8 @@ namespace gw::platform {
 
 std::optional<std::string> read_driver_file(std::string_view name) { return sim::kernel::read_proc(name); }
 
-bool write_driver_file(std::string_view name, std::string_view text) { return sim::kernel::write_proc(name, text); }
+bool write_driver_file(std::string_view name, std::string_view text) {
+    return sim::kernel::write_proc(name, text) == 0;
+}
 
 }  // namespace gw::platform

@@ -23,7 +23,8 @@ gwk_timeval local_time() {
 
 CalendarTime calendar_time(uint32_t seconds_since_epoch) {
     const uint32_t seconds = seconds_since_epoch % kSecondsPerDay;
-    CalendarTime time{.year = 1970, .month = 1, .hour = seconds / 3600, .minute = seconds / 60 % 60, .second = seconds % 60};
+    CalendarTime time{
+        .year = 1970, .month = 1, .hour = seconds / 3600, .minute = seconds / 60 % 60, .second = seconds % 60};
 
     unsigned days = seconds_since_epoch / kSecondsPerDay;
     while (days >= days_in_year(time.year)) days -= days_in_year(time.year++);

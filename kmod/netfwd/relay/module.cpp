@@ -56,14 +56,10 @@ struct Stage {
 
 // Started in this order and stopped in the opposite one: packets and commands come in only while all state is there.
 constexpr Stage kStages[] = {
-    {open_tables, close_tables},
-    {ipdump_create, ipdump_destroy},
-    {ipblock_create, ipblock_destroy},
-    {ipwatch_create, ipwatch_destroy},
-    {if_create_file, if_remove_file},
-    {capture_create, capture_destroy},
-    {register_hooks, unregister_hooks},
-    {register_control_device, unregister_control_device},
+    {open_tables, close_tables},        {ipdump_create, ipdump_destroy},
+    {ipblock_create, ipblock_destroy},  {ipwatch_create, ipwatch_destroy},
+    {if_create_file, if_remove_file},   {capture_create, capture_destroy},
+    {register_hooks, unregister_hooks}, {register_control_device, unregister_control_device},
 };
 
 void stop_stages(size_t started) {

@@ -86,9 +86,9 @@ bool output_packet(nf_ifh& packet, if_node* node) {
 }
 
 void log_transmission(const char* who, const nf_ifh& packet) {
-    gwk_printk("%s: trace, (%s)%08x:%d -> (%s)%08x:%d\n", who, mac_text(packet.link.source).data(), packet.source.address,
-               packet.source.port, mac_text(packet.link.destination).data(), packet.destination.address,
-               packet.destination.port);
+    gwk_printk("%s: trace, (%s)%08x:%d -> (%s)%08x:%d\n", who, mac_text(packet.link.source).data(),
+               packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
+               packet.destination.address, packet.destination.port);
 }
 
 }  // namespace gw::relay

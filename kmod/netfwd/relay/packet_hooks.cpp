@@ -30,7 +30,8 @@ bool may_be_relayed(const nf_ifh& packet) {
 
 bool passes_source_lock(const if_head& head, Endpoint source) {
     const Endpoint lock = head.source_lock;
-    return !head.has(kHeadSourceLock) || (source.address == lock.address && (lock.port == 0 || source.port == lock.port));
+    return !head.has(kHeadSourceLock) ||
+           (source.address == lock.address && (lock.port == 0 || source.port == lock.port));
 }
 
 void learn_remote(if_head& head, Endpoint source) {
@@ -118,7 +119,8 @@ gwk_verdict if_prerouting_fn(gwk_packet* buffer, gwk_netdev* device) {
     const kernel::PacketLock lock;
     const ProfiledSection profiled;
 
-    nf_ifh packet{.buffer = buffer, .device = device, .hook = Origin::kPreRouting, .link = received_link_header(buffer)};
+    nf_ifh packet{
+        .buffer = buffer, .device = device, .hook = Origin::kPreRouting, .link = received_link_header(buffer)};
     if (!nf_ifhupdate(packet)) return GWK_ACCEPT;
     if (packet.fragment) {
         if (!gwk_reassemble(buffer)) return GWK_STOLEN;

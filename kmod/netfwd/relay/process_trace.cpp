@@ -77,7 +77,8 @@ void u_backtrace(Text& text, uintptr_t frame) {
         const uint32_t setup = *saved_pc - gwk_stored_pc_offset();
         const auto instruction = peek(setup);
         if (!instruction) return;
-        u_printk(text, "[<%08x>] from [<%08x>]\n\r", is_push_to_stack(*instruction) ? setup - 4 : setup, *return_address);
+        u_printk(text, "[<%08x>] from [<%08x>]\n\r", is_push_to_stack(*instruction) ? setup - 4 : setup,
+                 *return_address);
 
         const auto caller = peek(frame - kSavedFp);
         if (!caller || *caller <= frame) return;

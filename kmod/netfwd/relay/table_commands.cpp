@@ -46,9 +46,12 @@ struct TypeBit {
 };
 
 constexpr TypeBit kTypeBits[] = {
-    {abi::RELAY_TYPE_LEARN, kHeadLearn},           {abi::RELAY_TYPE_SSRC_FILTER, kHeadSsrcFilter},
-    {abi::RELAY_TYPE_MC_LOOP, kHeadMulticastLoop}, {abi::RELAY_TYPE_RTCP, kHeadRtcp},
-    {abi::RELAY_TYPE_SRTP, kHeadSrtp},             {abi::RELAY_TYPE_SSRC_LOCK, kHeadSsrcLock},
+    {abi::RELAY_TYPE_LEARN, kHeadLearn},
+    {abi::RELAY_TYPE_SSRC_FILTER, kHeadSsrcFilter},
+    {abi::RELAY_TYPE_MC_LOOP, kHeadMulticastLoop},
+    {abi::RELAY_TYPE_RTCP, kHeadRtcp},
+    {abi::RELAY_TYPE_SRTP, kHeadSrtp},
+    {abi::RELAY_TYPE_SSRC_LOCK, kHeadSsrcLock},
     {abi::RELAY_TYPE_TRACE, kHeadTrace},
 };
 
@@ -394,7 +397,8 @@ int get_rtp_trace(uintptr_t record) {
     }
 
     const uint32_t valid = request.count < trace.recorded ? request.count : trace.recorded;
-    const abi::relay_trace_req reply{{request.local.address, request.local.port}, valid, RtpTrace::kSize, gwk_jiffies()};
+    const abi::relay_trace_req reply{
+        {request.local.address, request.local.port}, valid, RtpTrace::kSize, gwk_jiffies()};
     kernel::write_user(record, reply);
 
     // As many entries as were asked for, valid or not.

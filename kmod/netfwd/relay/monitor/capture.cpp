@@ -113,7 +113,8 @@ void if_relay_show_dump(gwk_report* report) {
                       trigger.after_crypto ? "crypto" : "no", GWK_LINK_HEADER_LENGTH, packet_dump.time.seconds,
                       packet_dump.time.microseconds);
     gwk_report_printf(report, "packet:");
-    for (const uint8_t byte : Bytes{packet_dump.frame}.first(packet_dump.length)) gwk_report_printf(report, "%02x", byte);
+    for (const uint8_t byte : Bytes{packet_dump.frame}.first(packet_dump.length))
+        gwk_report_printf(report, "%02x", byte);
 }
 
 void if_dump_pakcet(const nf_ifh& packet) {

@@ -8,7 +8,13 @@ namespace {
 
 constexpr char kFileName[] = "relay_ipblock";
 
-enum Refusal : int { kBadSources = -400, kBadPorts = -401, kRuleExists = -402, kNoSuchRule = -403, kOutOfMemory = -404 };
+enum Refusal : int {
+    kBadSources = -400,
+    kBadPorts = -401,
+    kRuleExists = -402,
+    kNoSuchRule = -403,
+    kOutOfMemory = -404
+};
 
 // Rules are made for these only.
 constexpr uint8_t kKnownProtocols[] = {0, 1, 2, 4, 6, 8, 12, 17, 22, 41, 46, 47, 50, 51, 103, 108, 132, 255};
@@ -46,7 +52,8 @@ bool is_targeted(uint8_t protocol, const abi::ipblock_rule_req& request) {
 }
 
 FilterRule* equal_rule(uint8_t protocol, const abi::ipblock_rule_req& request) {
-    return chosen_list(request.list)[protocol].find([&](const FilterRule& rule) { return rule.range == request.range; });
+    return chosen_list(request.list)[protocol].find(
+        [&](const FilterRule& rule) { return rule.range == request.range; });
 }
 
 // Whether there is nothing to add, which is also so for an unknown protocol.
@@ -67,7 +74,8 @@ const FilterRule* ipblock_index(const RulesByProtocol& list, unsigned index) {
 
 // Counts the hit.
 bool ipblock_search(const List<FilterRule>& rules, uint32_t source, uint16_t port) {
-    FilterRule* const rule = rules.find([=](const FilterRule& at) { return at.covers_port(port) && at.covers_source(source); });
+    FilterRule* const rule =
+        rules.find([=](const FilterRule& at) { return at.covers_port(port) && at.covers_source(source); });
     if (rule != nullptr) ++rule->hits;
     return rule != nullptr;
 }
@@ -83,12 +91,14 @@ void show_rule(gwk_report* report, const FilterRule& rule) {
     char sources[36];
     gwk_snprintf(number, sizeof number, "%d", rule.protocol);
     gwk_snprintf(ports, sizeof ports, "%d..%d", range.first_port, range.last_port);
-    gwk_snprintf(sources, sizeof sources, "%s..%s", _inet_htoa(range.source_from).data(), _inet_htoa(range.source_to).data());
+    gwk_snprintf(sources, sizeof sources, "%s..%s", _inet_htoa(range.source_from).data(),
+                 _inet_htoa(range.source_to).data());
 
     const char* protocol = number;
     if (rule.protocol == kProtocolTcp) protocol = "tcp";
     if (rule.protocol == kProtocolUdp) protocol = "udp";
-    gwk_report_printf(report, "%-5s%-13s%-33s%-16s%u\n\r", protocol, ports, sources, _inet_htoa(range.netmask).data(), rule.hits);
+    gwk_report_printf(report, "%-5s%-13s%-33s%-16s%u\n\r", protocol, ports, sources, _inet_htoa(range.netmask).data(),
+                      rule.hits);
 }
 
 void show_list(gwk_report* report, const char* name, const RulesByProtocol& list) {
@@ -151,7 +161,8 @@ int add_filter_rules(const abi::ipblock_rule_req& request) {
 int delete_filter_rules(const abi::ipblock_rule_req& request) {
     bool deleted = false;
     for (const uint8_t protocol : kKnownProtocols) {
-        if (is_targeted(protocol, request)) deleted |= chosen_list(request.list)[protocol].erase(equal_rule(protocol, request));
+        if (is_targeted(protocol, request))
+            deleted |= chosen_list(request.list)[protocol].erase(equal_rule(protocol, request));
     }
     return deleted ? 0 : kNoSuchRule;
 }

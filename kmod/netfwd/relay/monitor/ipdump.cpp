@@ -10,7 +10,13 @@ namespace {
 
 constexpr char kFileName[] = "relay_ipdump";
 
-enum Refusal : int { kBadProtocol = -300, kNoSuchRule = -300, kNoEndChosen = -301, kRuleExists = -302, kOutOfMemory = -303 };
+enum Refusal : int {
+    kBadProtocol = -300,
+    kNoSuchRule = -300,
+    kNoEndChosen = -301,
+    kRuleExists = -302,
+    kOutOfMemory = -303
+};
 
 struct MirrorRule {
     MirrorRule* next = nullptr;
@@ -63,7 +69,8 @@ Endpoint destination_of_copy(const MirrorRule& rule, const nf_ifh& packet) {
     if (!rule.has(abi::kDumpBySource) || rule.remote.port == 0) return {rule.remote.address, packet.destination.port};
 
     // The rule's range of source ports is mapped onto a range at the monitor.
-    return {rule.remote.address, static_cast<uint16_t>(rule.remote.port + packet.source.port - rule.selector.first_port)};
+    return {rule.remote.address,
+            static_cast<uint16_t>(rule.remote.port + packet.source.port - rule.selector.first_port)};
 }
 
 // The copy passes no check point itself.
@@ -106,8 +113,8 @@ void show_rules(gwk_report* report) {
         gwk_report_printf(report, "\n\r");
         gwk_report_printf(report, "   ip=%s, port=%d..%d\n\r", _inet_htoa(selector.address).data(), selector.first_port,
                           selector.last_port);
-        gwk_report_printf(report, "   remote=%s:%u, mac=%s\n\r", _inet_htoa(rule.remote.address).data(), rule.remote.port,
-                          mac_text(rule.remote_mac).data());
+        gwk_report_printf(report, "   remote=%s:%u, mac=%s\n\r", _inet_htoa(rule.remote.address).data(),
+                          rule.remote.port, mac_text(rule.remote_mac).data());
         gwk_report_printf(report, "   dump count=%u\n\r", rule.copies);
     }
 }

@@ -144,7 +144,8 @@ void show_watch(gwk_report* report) {
     for (const Detection& detection : _ipdup_hd.detections) {
         gwk_report_printf(report, " [%04u] ip=%s mac=%s\n\r", number++, _inet_htoa(detection.address).data(),
                           mac_text(detection.mac).data());
-        gwk_report_printf(report, "        dev=%s pkt=%s\n\r", detection.device.data(), detection.probe ? "rfc2131" : "arp_req");
+        gwk_report_printf(report, "        dev=%s pkt=%s\n\r", detection.device.data(),
+                          detection.probe ? "rfc2131" : "arp_req");
         gwk_report_printf(report, "        time=%s\n\r", calendar_text(detection.calendar).data());
     }
 }

@@ -30,17 +30,18 @@ void if_relay_show_stat(gwk_report* report) {
 
 void show_head(gwk_report* report, const if_head& head) {
     const HeadCounters& count = head.counters;
-    gwk_report_printf(report, "%5u: %10u %10u %10u %10u %10u %10u %10u type: %x\n\r", head.local.port, count.rx, count.tx,
-                      count.drop, count.drop_ssrc, count.drop_cr, count.drop_ip, count.mc_gen, head.flags);
+    gwk_report_printf(report, "%5u: %10u %10u %10u %10u %10u %10u %10u type: %x\n\r", head.local.port, count.rx,
+                      count.tx, count.drop, count.drop_ssrc, count.drop_cr, count.drop_ip, count.mc_gen, head.flags);
 
     if (head.has(kHeadMulticast)) gwk_report_printf(report, "      mc: %s\n\r", _inet_htoa(head.local.address).data());
     if (head.has(kHeadSourceLock)) {
-        gwk_report_printf(report, "      ipf: %s:%d\n\r", _inet_htoa(head.source_lock.address).data(), head.source_lock.port);
+        gwk_report_printf(report, "      ipf: %s:%d\n\r", _inet_htoa(head.source_lock.address).data(),
+                          head.source_lock.port);
     }
     if (head.has(kHeadSsrcFilter)) gwk_report_printf(report, "      f_ssrc: %08x\n\r", head.expected_ssrc);
     if (head.has(kHeadSsrcLock)) {
-        gwk_report_printf(report, "      nf_ssrc: %08x, s_cnt=%u, r_cnt=%u\n\r", head.expected_ssrc, head.ssrc_lock.needed,
-                          head.ssrc_lock.seen);
+        gwk_report_printf(report, "      nf_ssrc: %08x, s_cnt=%u, r_cnt=%u\n\r", head.expected_ssrc,
+                          head.ssrc_lock.needed, head.ssrc_lock.seen);
     }
     for (const DiscardList::Slot& slot : head.discard_list.slots) {
         if (slot.used) gwk_report_printf(report, "      d_ssrc: %08x, discard=%u\n\r", slot.ssrc, slot.discarded);
@@ -64,7 +65,8 @@ void show_node(gwk_report* report, int number, const if_node& node) {
 
 void if_relay_show_ports(gwk_report* report) {
     const kernel::PacketLock lock;
-    gwk_report_printf(report, "P_NUM:         RX         TX       DROP  DROP_SSRC    DROP_CR    DROP_IP     MC_GEN\n\r");
+    gwk_report_printf(report,
+                      "P_NUM:         RX         TX       DROP  DROP_SSRC    DROP_CR    DROP_IP     MC_GEN\n\r");
     for_each_head([report](const if_head& head) {
         show_head(report, head);
         int number = 0;

@@ -22,8 +22,8 @@ struct EventBlock {
     void write(ByteWriter& out) const { out.u8(code).u8(end ? 0x80 | volume : volume).be16(duration); }
 };
 
-// RFC 2198 section 3, except that the last header has this form too, not the standard's single byte: that is what the
-// other boards of the system send and expect.
+// RFC 2198 section 3, except that the last header has this form too, not the standard's single byte. Both ends must
+// therefore be this module.
 struct RedundancyHeader {
     static constexpr size_t kSize = 4;
 

@@ -26,7 +26,8 @@ int queue_signals(SendRequest& request, Accepted& accepted) {
     if (!head->event_sender.on) return kSendSideOff;
     if (request.count == 0) return kSendNoEntries;
 
-    for (size_t i = 0; i < request.count; ++i) accepted[i] = rfc2833_send_signal(head->event_sender, request.signals[i]);
+    for (size_t i = 0; i < request.count; ++i)
+        accepted[i] = rfc2833_send_signal(head->event_sender, request.signals[i]);
     return 0;
 }
 

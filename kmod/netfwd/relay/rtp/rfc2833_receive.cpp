@@ -113,7 +113,8 @@ abi::rfc2833_signal report_of(const ReceivedEvent& event, bool end, unsigned pen
         .descriptor = event.receiver->descriptor,
         .id = pending,
         .code = event.block.code,
-        .end_and_volume = static_cast<uint8_t>(event.block.volume << abi::kSignalVolumeShift | (end ? abi::kSignalEnd : 0)),
+        .end_and_volume =
+            static_cast<uint8_t>(event.block.volume << abi::kSignalVolumeShift | (end ? abi::kSignalEnd : 0)),
         .duration = event.block.duration,
     };
 }

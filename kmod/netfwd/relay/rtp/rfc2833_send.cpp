@@ -11,7 +11,8 @@ constexpr uint32_t kTimestampUnitsPerMillisecond = 8;
 constexpr size_t kMostRedundantEvents = 32;
 
 // None for a packet that is not later than the event's first.
-std::optional<EventBlock> rfc2833_encode_event(const EventSender& sender, QueuedSignal& signal, const RtpHeader& voice) {
+std::optional<EventBlock> rfc2833_encode_event(const EventSender& sender, QueuedSignal& signal,
+                                               const RtpHeader& voice) {
     uint32_t packets = 1;  // of the event so far, this one included
     if (signal.started) {
         const int distance = sequence_distance(voice.sequence, signal.first_sequence);

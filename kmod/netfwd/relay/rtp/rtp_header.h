@@ -23,7 +23,8 @@ struct RtpHeader {
     static constexpr std::optional<RtpHeader> read(ByteReader& in) {
         if (!is_rtp_version_2(in.bytes(1))) return std::nullopt;
         const uint8_t second = in.u8();
-        const RtpHeader header{(second & 0x80) != 0, static_cast<uint8_t>(second & 0x7F), in.be16(), in.be32(), in.be32()};
+        const RtpHeader header{(second & 0x80) != 0, static_cast<uint8_t>(second & 0x7F), in.be16(), in.be32(),
+                               in.be32()};
         if (!in.ok()) return std::nullopt;
         return header;
     }

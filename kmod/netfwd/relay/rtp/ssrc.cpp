@@ -43,8 +43,8 @@ FilterResult apply_discard_list(DiscardList& list, uint32_t ssrc, Endpoint sourc
 }
 
 bool is_rewritable(const nf_ifh& packet, const if_head* head) {
-    return head != nullptr && !head->has(kHeadRtcp) && packet.is_udp() &&
-           packet.payload().size() >= RtpHeader::kSize && is_rtp_version_2(packet.payload());
+    return head != nullptr && !head->has(kHeadRtcp) && packet.is_udp() && packet.payload().size() >= RtpHeader::kSize &&
+           is_rtp_version_2(packet.payload());
 }
 
 }  // namespace
