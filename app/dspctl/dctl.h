@@ -142,11 +142,12 @@ struct NteEvent {
 };
 [[nodiscard]] int DCTL_SendNteEvent(uint32_t connection, const NteEvent& event, DctlRequest request = {});
 
-// The types named here need a second connection on the same device. Any other number is passed to the first alone.
+// The joins and unjoins need a second connection on the same device. Any other number goes to the first alone.
 enum class LoopbackType : uint16_t {
     kJoin = 5,  // joins the two channels' media
     kJoinAlternate = 6,
     kJoinG711 = 7,
+    kOff = 8,
     kUnjoin = 9,
     kUnjoinAlternate = 10,
     kUnjoinG711 = 11,
@@ -157,8 +158,8 @@ enum class LoopbackType : uint16_t {
 
 // The DSP's firmware defines the meaning of the fields.
 struct FaxOptions {
-    uint32_t x0 = 0;  // below 4
-    uint32_t x1 = 0;  // below 2
+    uint8_t x0 = 0;  // below 4
+    uint8_t x1 = 0;  // below 2
     uint8_t x2 = 0;   // below 4
     uint8_t x3 = 0;   // below 8
     uint8_t x4 = 0;   // below 7

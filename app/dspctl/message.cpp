@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "app/core/ut/log.h"
+#include "app/dspctl/log.h"
 
 namespace gw::dspctl {
 namespace {
@@ -11,6 +11,8 @@ namespace {
 constexpr uint16_t kPhyRead = 0x9331;
 constexpr uint16_t kSrtpKey = 0x8201;
 constexpr size_t kMaxTracedWords = 100;
+
+}  // namespace
 
 std::vector<uint8_t> with_keys_masked(const GtlMsg& message) {
     std::vector<uint8_t> body(message.fifo.begin(), message.fifo.end());
@@ -21,8 +23,6 @@ std::vector<uint8_t> with_keys_masked(const GtlMsg& message) {
     });
     return body;
 }
-
-}  // namespace
 
 std::optional<uint16_t> MspCommandView::parameter(size_t number) const {
     ByteReader in{parameter_bytes()};
@@ -99,21 +99,19 @@ MspCommand& MspCommand::pad_word(uint16_t value) {
 }
 
 void VCORE_DumpGTLMsg(const GtlMsg& message, TraceDirection direction) {
-    constexpr auto kModule = core::LogModule::kDspCore;
-    constexpr auto kLevel = core::LogLevel::kInfo;
-    if (!core::log_enabled(kModule, kLevel)) return;
+    if (!core::log_enabled(kCoreLog, kInfo)) return;
     if (const auto command = first_command(message); command && command->function == kPhyRead) return;
 
-    core::UT_VxLog(kModule, kLevel, direction == TraceDirection::kSent ? "TX :" : "RX :");
-    core::UT_VxLog(kModule, kLevel, "0x%04x,0x%04x,0x%04x\n", message.msg_id, message.param1, message.param2);
-    core::UT_VxLog(kModule, kLevel, "Fifo(%zu) ", message.fifo_size());
+    UT_VxLog(kCoreLog, kInfo, direction == TraceDirection::kSent ? "TX :" : "RX :");
+    UT_VxLog(kCoreLog, kInfo, "0x%04x,0x%04x,0x%04x\n", message.msg_id, message.param1, message.param2);
+    UT_VxLog(kCoreLog, kInfo, "Fifo(%zu) ", message.fifo_size());
 
     const std::vector<uint8_t> body = with_keys_masked(message);
     ByteReader in{body};
     for (size_t count = 0; count < kMaxTracedWords && in.remaining() >= 2; ++count) {
-        core::UT_VxLog(kModule, kLevel, "0x%04x ", in.le16());
+        UT_VxLog(kCoreLog, kInfo, "0x%04x ", in.le16());
     }
-    core::UT_VxLog(kModule, kLevel, "\n");
+    UT_VxLog(kCoreLog, kInfo, "\n");
 }
 
 }  // namespace gw::dspctl

@@ -117,7 +117,10 @@ private:
     std::array<uint8_t, padded_length(kMaxLength)> bytes_{};
 };
 
-// Traces a message, unless it is a PHY register read. SRTP keys are masked.
+// A copy of the body that is fit for a trace: SRTP keys are overwritten.
+[[nodiscard]] std::vector<uint8_t> with_keys_masked(const GtlMsg& message);
+
+// Traces a message, unless it is a PHY register read.
 enum class TraceDirection : uint8_t { kReceived = 0, kSent = 1 };
 void VCORE_DumpGTLMsg(const GtlMsg& message, TraceDirection direction);
 
