@@ -160,11 +160,11 @@ enum class LoopbackType : uint16_t {
 struct FaxOptions {
     uint8_t x0 = 0;  // below 4
     uint8_t x1 = 0;  // below 2
-    uint8_t x2 = 0;   // below 4
-    uint8_t x3 = 0;   // below 8
-    uint8_t x4 = 0;   // below 7
-    uint8_t x5 = 0;   // below 2
-    uint8_t x6 = 0;   // below 2
+    uint8_t x2 = 0;  // below 4
+    uint8_t x3 = 0;  // below 8
+    uint8_t x4 = 0;  // below 7
+    uint8_t x5 = 0;  // below 2
+    uint8_t x6 = 0;  // below 2
     uint8_t x7 = 0;
     uint8_t x8 = 0;
 

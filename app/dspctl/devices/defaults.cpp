@@ -68,7 +68,8 @@ constexpr MemoryRegion kLargeMemory[]{{0, 0x1000000}, {0x9000000, 0x22000}, {0x8
 
 constexpr SDeviceConfig DMGR_SetDCTLDeviceConfig(size_t device_type, std::span<const MemoryRegion> memory) {
     SDeviceConfig config{.memory = memory};
-    for (size_t codec = 0; codec < kCodecCount; ++codec) config.codecs[codec] = kCodecs[codec].by_device_type[device_type];
+    for (size_t codec = 0; codec < kCodecCount; ++codec)
+        config.codecs[codec] = kCodecs[codec].by_device_type[device_type];
     return config;
 }
 

@@ -42,11 +42,11 @@ inline constexpr BitField<VoiceOpen> kRtpHeaderWord[]{
 
 inline constexpr BitField<VoiceOptions> kVoiceOptionsWord0[]{
     {&VoiceOptions::packet_interval, 8, 8}, {&VoiceOptions::f1, 6, 2}, {&VoiceOptions::f2, 5}, {&VoiceOptions::f3, 4},
-    {&VoiceOptions::disabled, 3}, {&VoiceOptions::f5, 2}, {&VoiceOptions::f6, 1}, {&VoiceOptions::law, 0},
+    {&VoiceOptions::disabled, 3},           {&VoiceOptions::f5, 2},    {&VoiceOptions::f6, 1}, {&VoiceOptions::law, 0},
 };
 inline constexpr BitField<VoiceOptions> kVoiceOptionsWord1[]{
-    {&VoiceOptions::f8, 15}, {&VoiceOptions::f9, 14}, {&VoiceOptions::f10, 13}, {&VoiceOptions::f11, 10, 3},
-    {&VoiceOptions::f12, 9}, {&VoiceOptions::f13, 8}, {&VoiceOptions::f14, 7}, {&VoiceOptions::f15, 6},
+    {&VoiceOptions::f8, 15},    {&VoiceOptions::f9, 14},    {&VoiceOptions::f10, 13},   {&VoiceOptions::f11, 10, 3},
+    {&VoiceOptions::f12, 9},    {&VoiceOptions::f13, 8},    {&VoiceOptions::f14, 7},    {&VoiceOptions::f15, 6},
     {&VoiceOptions::f16, 4, 2}, {&VoiceOptions::f18, 2, 2}, {&VoiceOptions::f19, 0, 2},
 };
 inline constexpr BitField<VoiceOptions> kVoiceOptionsPadWord[]{{&VoiceOptions::f21, 8, 8}, {&VoiceOptions::f22, 0, 8}};
@@ -57,9 +57,17 @@ inline constexpr BitField<DtmfOptions> kDtmfWord[]{
 };
 
 inline constexpr BitField<EchoCanceller> kEchoCancellerWord[]{
-    {&EchoCanceller::e0, 15}, {&EchoCanceller::e1, 14}, {&EchoCanceller::e2, 12}, {&EchoCanceller::e3, 11},
-    {&EchoCanceller::e4, 10}, {&EchoCanceller::e5, 9}, {&EchoCanceller::e6, 8}, {&EchoCanceller::e7, 7},
-    {&EchoCanceller::e9, 6}, {&EchoCanceller::e8, 4}, {&EchoCanceller::tail_length, 0, 4},
+    {&EchoCanceller::e0, 15},
+    {&EchoCanceller::e1, 14},
+    {&EchoCanceller::e2, 12},
+    {&EchoCanceller::e3, 11},
+    {&EchoCanceller::e4, 10},
+    {&EchoCanceller::e5, 9},
+    {&EchoCanceller::e6, 8},
+    {&EchoCanceller::e7, 7},
+    {&EchoCanceller::e9, 6},
+    {&EchoCanceller::e8, 4},
+    {&EchoCanceller::tail_length, 0, 4},
 };
 
 inline constexpr BitField<ToneControl> kToneControlWord[]{

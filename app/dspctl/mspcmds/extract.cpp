@@ -95,7 +95,9 @@ bool VCORE_ExtractVoIPParams(const GtlMsg& message, SVoIPChnlParams& params) {
                                       params.stVceParams);
                 break;
             case Function::kDtmfOptions: unpack(command.parameter(0), kDtmfWord, params.dtmf); break;
-            case Function::kEchoCanceller: unpack(command.parameter(0), kEchoCancellerWord, params.echo_canceller); break;
+            case Function::kEchoCanceller:
+                unpack(command.parameter(0), kEchoCancellerWord, params.echo_canceller);
+                break;
             case Function::kDigitalGain: extract_words(command, params.gain.g0, params.gain.g1); break;
             case Function::kJitterBuffer:
                 extract_words(command, jitter.j0, jitter.j1, jitter.j2, jitter.j3, jitter.j4, jitter.j5);

@@ -109,9 +109,8 @@ BuiltCommand VCORE_StartTonGen(const ToneGenParams& tone) {
         return std::nullopt;
     }
     const uint16_t control = low_word(tone.repeat_count << 8 | tone.flag << 3 | tone.mode << 1 | tone.direction);
-    MspCommand command = channel_command(
-        Function::kStartTone,
-        {control, low_word(tone.w[0] & 0xFF), tone.w[1], low_word(tone.w[2] & 0xFF), tone.w[3], 0, 0, 0});
+    MspCommand command = channel_command(Function::kStartTone, {control, low_word(tone.w[0] & 0xFF), tone.w[1],
+                                                                low_word(tone.w[2] & 0xFF), tone.w[3], 0, 0, 0});
     for (const ToneSegment& segment : std::span{tone.segments}.first(tone.segment_count)) {
         if (!valid_segment(segment)) return std::nullopt;
         command.word(segment.frequency1).word(segment.level1).word(segment.frequency2).word(segment.level2);

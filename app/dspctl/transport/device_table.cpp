@@ -20,8 +20,15 @@ constexpr CsmeUserData lan_device(uint8_t id) {
 
 constexpr std::array astCSMEUserData{
     CsmeUserData{.device = 0, .device_mac = {0x00, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E}, .interface_name = "eth1"},
-    lan_device(1), lan_device(2), lan_device(3), lan_device(4), lan_device(5),
-    lan_device(6), lan_device(7), lan_device(8), lan_device(9),
+    lan_device(1),
+    lan_device(2),
+    lan_device(3),
+    lan_device(4),
+    lan_device(5),
+    lan_device(6),
+    lan_device(7),
+    lan_device(8),
+    lan_device(9),
 };
 
 std::optional<MacAddress> GetHostMac(const char* interface_name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <utility>
 
 #include "app/core/guarded.h"
 #include "app/core/net/interface.h"
@@ -33,7 +34,8 @@ GtlReadCallback gtl_read_cb = nullptr;
 core::UT_Thread pstCbThread_g;
 
 std::atomic<bool> bStartedCbThread_g;
-core::Guarded<DevicesByMac> apstEthTable;
+auto& apstEthTable =
+    *new core::Guarded<DevicesByMac>;  // never destroyed: the thread still runs while the program exits
 
 bool started() { return iSockFd_g >= 0; }
 
