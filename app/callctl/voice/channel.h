@@ -28,6 +28,9 @@ bool ensure_connection(Port port, const char* caller = "Process_GWLNK_Msg");
 // Removes all that the call has set up. Restarts the board when the DSP has refused four tear-downs in a row.
 void Dctl_Destroy_Channel(Port port);
 
+// Carries out what Gateway_Destroy_Channel() has asked for.
+void General_Gateway_Destroy_Channel(Port port);
+
 // Every port's time slot echoes what it receives, and ISDN clearing leaves the connections alone.
 void SetBchannelLoopBack();
 void ReSetBchannelLoopBack(Port port);

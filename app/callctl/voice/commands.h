@@ -1,19 +1,18 @@
-// The KORB's commands that act on a port's call. `body` is the GWLNK body; a command that lacks a mandatory IE is
-// ignored, and none is answered.
+// The KORB's commands that act on a port's call. One that lacks a mandatory IE is ignored; none is answered.
 #pragma once
 
-#include "app/callctl/voice/port.h"
-#include "common/bytes.h"
+#include "app/callctl/gwlnk/ies.h"
+#include "app/callctl/port.h"
 
 namespace gw::callctl {
 
-void Dev_Connect_Voice(Port port, Bytes body);
-void Dev_Disconnect_Voice(Port port, Bytes body);
-void Dev_Tone_Ring(Port port, Bytes body);
-void Dev_Send_Tone(Port port, Bytes body);
-void Dev_Dtmf_Cmd(Port port, Bytes body);
-void Set_Dtmf_Mode(Port port, Bytes body);
-void Dev_Rtp_Band(Port port, Bytes body);
+void Dev_Connect_Voice(Port port, IeList ies);
+void Dev_Disconnect_Voice(Port port, IeList ies);
+void Dev_Tone_Ring(Port port, IeList ies);
+void Dev_Send_Tone(Port port, IeList ies);
+void Dev_Dtmf_Cmd(Port port, IeList ies);
+void Set_Dtmf_Mode(Port port, IeList ies);
+void Dev_Rtp_Band(Port port, IeList ies);
 
 // These two bodies are plain bytes, not IEs.
 void Set_Echo_Cancel(Port port, Bytes body);
@@ -23,6 +22,6 @@ void Fax_Tone_Control(Port port, Bytes body);
 [[nodiscard]] bool is_voice_connected(Port port);
 
 // The KORB's own MAC address has changed.
-void Set_ZTMac_Change(Bytes body);
+void Set_ZTMac_Change(IeList ies);
 
 }  // namespace gw::callctl

@@ -9,8 +9,6 @@
 
 namespace gw::callctl {
 
-inline constexpr uint16_t kDeviceChannel = 0xFFFF;
-
 // The answering command, from its header to its last parameter.
 using DspAnswer = std::vector<uint8_t>;
 

@@ -15,6 +15,7 @@ void Set_PassThru_Cmd(Port port, const DspCommand& command);
 
 // As it stands, on a connection that exists.
 void Set_PassThru_Cmd_ConID(uint32_t connection, Template index);
+void Set_PassThru_Cmd_ConID(uint32_t connection, Template index, const DspCommand& patched);
 
 // At device level.
 void Set_PassThru_Cmd_Device(Template index);
@@ -27,7 +28,7 @@ void Set_PassThru_Redirect(Redirect record);
 void Set_PassThru_TSMode(Template index);
 
 // What the senders above are made of. They give the library's status and log nothing.
-[[nodiscard]] int32_t send_to_connection(uint32_t connection, const DspCommand& command);
-[[nodiscard]] int32_t send_to_device(const DspCommand& command);
+[[nodiscard]] int send_to_connection(uint32_t connection, const DspCommand& command);
+[[nodiscard]] int send_to_device(const DspCommand& command);
 
 }  // namespace gw::callctl

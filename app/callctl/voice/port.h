@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "app/callctl/port.h"
 #include "app/core/board.h"
 
 namespace gw::callctl {
-
-// A voice channel, below core::MAX_DEV_NO. Its DSP connection has the same number.
-using Port = uint8_t;
 
 template <typename Value>
 using PerPort = std::array<Value, core::kMaxChannels>;

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "app/callctl/voice/port.h"
+#include "app/callctl/voice/start.h"
 #include "common/packet_headers.h"
+#include "platform/devices.h"
 
 namespace gw::callctl {
 
@@ -32,9 +34,19 @@ constexpr uint16_t csp_getRelayPort_Remote(Port port, Flow flow, Leg leg) {
 // The board's address, in network order. Any thread.
 [[nodiscard]] uint32_t RdPsysHostIpAddr();
 
-// The same in host order, and with the leg's RTP port.
+// The same in host order, and with the leg's RTP port, which is 0 until the status event has announced it.
 [[nodiscard]] uint32_t board_address();
 [[nodiscard]] Endpoint board_endpoint(Port port, Leg leg);
+
+constexpr Endpoint relay_endpoint(Port port, Leg leg, Flow flow = Flow::kRtp) {
+    return {csp_getRelayIp(), csp_getRelayPort(port, flow, leg)};
+}
+
+// A command to netfwd: 0, or its negative code.
+template <typename Record>
+[[nodiscard]] int relay_command(unsigned command, Record&& record) {
+    return platform::control_device(g_fdIpFilter, command, mutable_bytes_of(record));
+}
 
 // Gives netfwd its port map and creates the heads of that many ports.
 void csp_initRelay(uint8_t channels);

@@ -173,11 +173,10 @@ void DspCommand::set_bytes(size_t first, Bytes bytes) {
     for (size_t at = first; at < count && !in.empty(); ++at) parameters[at] = in.le16();
 }
 
-void DspCommand::write(ByteWriter& out, uint8_t index) const {
-    out.u8(static_cast<uint8_t>(kHeaderSize + 2 * size_t{count})).u8(index).u8(kind.type).u8(kind.command_class);
-    out.le16(function).le16(0);
-    for (size_t at = 0; at < count; ++at) out.le16(parameters[at]);
-    if (count % 2 != 0) out.le16(0);
+dspctl::MspCommand DspCommand::encode() const {
+    dspctl::MspCommand command{kind.command_class, kind.type, function};
+    command.words(std::span{parameters}.first(count));
+    return command;
 }
 
 DspCommand template_command(Template index) {

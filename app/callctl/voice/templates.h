@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 
+#include "app/dspctl/message.h"
 #include "common/bytes.h"
 #include "common/packet_headers.h"
 
@@ -119,7 +119,6 @@ struct CommandKind {
 
 // One DSP command as a value. Senders copy a template and patch the copy.
 struct DspCommand {
-    static constexpr size_t kHeaderSize = 8;
     static constexpr size_t kMaxParameters = 28;
 
     CommandKind kind;
@@ -136,16 +135,15 @@ struct DspCommand {
     // Lays bytes over the parameters from `first` on, so that they reach the DSP in this order.
     void set_bytes(size_t first, Bytes bytes);
 
-    // Host layout, padded to a multiple of 4.
-    void write(ByteWriter& out, uint8_t index = 0) const;
+    [[nodiscard]] dspctl::MspCommand encode() const;
 };
 
-inline constexpr CommandKind kChannelSetting{0x02, 0x00};
-inline constexpr CommandKind kDeviceSetting{0x06, 0x00};
-inline constexpr CommandKind kDeviceQuery{0x06, 0x01};
-inline constexpr CommandKind kDeviceCounters{0x05, 0x00};
-inline constexpr CommandKind kDiagnostic{0xC2, 0x74};
-inline constexpr CommandKind kDiagnosticSetup{0xC2, 0x78};
+inline constexpr CommandKind kChannelSetting{dspctl::MSP_CLASS_VOIP, dspctl::MSP_TYPE_CONFIG_REQ};
+inline constexpr CommandKind kDeviceSetting{dspctl::MSP_CLASS_SUPVSR, dspctl::MSP_TYPE_CONFIG_REQ};
+inline constexpr CommandKind kDeviceQuery{dspctl::MSP_CLASS_SUPVSR, dspctl::MSP_TYPE_QUERY};
+inline constexpr CommandKind kDeviceCounters{dspctl::MSP_CLASS_DEVICE_STATISTICS, dspctl::MSP_TYPE_CONFIG_REQ};
+inline constexpr CommandKind kDiagnostic{dspctl::MSP_CLASS_UD, dspctl::MSP_TYPE_UD_CMD};
+inline constexpr CommandKind kDiagnosticSetup{dspctl::MSP_CLASS_UD, 0x78};
 
 // A copy of the template as it stands. Any thread.
 [[nodiscard]] DspCommand template_command(Template index);

@@ -7,10 +7,6 @@ namespace gw::callctl {
 
 enum class ToneDirection : uint8_t { kToLine = 0, kToNetwork = 1 };
 
-// Tone ids of the digits 1 to 9, 0, *, # and A to D.
-inline constexpr uint8_t kFirstDtmfTone = 65;
-inline constexpr uint8_t kLastDtmfTone = 80;
-
 // Creates the port's connection when it is missing.
 void Dctl_Start_Tone(Port port, uint8_t tone, ToneDirection direction);
 void Dctl_Stop_Tone(Port port);
