@@ -20,6 +20,13 @@ void log_trace(const char* format, ...) {
     va_end(arguments);
 }
 
+void log_error(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    log_at(core::LogLevel::kError, format, arguments);
+    va_end(arguments);
+}
+
 void log_always(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

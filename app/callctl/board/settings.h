@@ -2,10 +2,8 @@
 // Any thread may read them.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
 namespace gw::callctl {
 
@@ -29,12 +27,6 @@ extern std::atomic<bool> g_T38Enable;
     return codec == kCompressedCodec ? g_oCompCodecPacketizaton : g_o711Packetizaton;
 }
 
-// From the settings file, written at start only. Without its key, what needs it must fail.
-using MediaKey = std::array<uint8_t, 24>;
-extern std::optional<MediaKey> g_adwIPSecDefaultKey;  // unwraps the KORB's key material
-extern std::optional<MediaKey> g_adwIPSecSharedKey;   // stands in for key material that the KORB leaves out
-
-void load_media_keys();
 void GWLNK_SetParam();
 
 // Sets g_T38Enable and says so on the console.

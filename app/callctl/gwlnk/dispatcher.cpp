@@ -9,6 +9,7 @@
 #include "app/callctl/nms/line_control.h"
 #include "app/callctl/nms/statistics.h"
 #include "app/callctl/registration/call_id_set.h"
+#include "app/callctl/registration/korb.h"
 #include "app/callctl/registration/polling.h"
 #include "app/callctl/registration/registration.h"
 #include "app/callctl/registration/restart.h"
@@ -61,17 +62,17 @@ Outcome dispatch(Port port, const T_GWLNK_MSG& message) {
         case GWS_CMD_TONE_FREQUENCY: PSTN_SetToneFrequency(ies); break;
         case GWS_CMD_BOARD_ATTRIBUTES: ISDB_SetBoardAttributes(ies); break;
         case GWS_CMD_KORP_INFO_SET: Parse_KORP_Info_Set(ies); break;
-        case GWS_CMD_KORP_MAC_CHANGE: Set_ZTMac_Change(body); break;
+        case GWS_CMD_KORP_MAC_CHANGE: Set_ZTMac_Change(ies); break;
         case GWS_CMD_LED_FLASH: Cmd_Led_Flash(body); break;
         case GWS_CMD_UPGRADE: Cmd_Upgrade(ies); break;
 
-        case GWS_CMD_CONNECT_VOICE: Dev_Connect_Voice(port, body); break;
-        case GWS_CMD_DISCONNECT_VOICE: Dev_Disconnect_Voice(port, body); break;
-        case GWS_CMD_TONE_RING: Dev_Tone_Ring(port, body); break;
-        case GWS_CMD_SEND_TONE: Dev_Send_Tone(port, body); break;
-        case GWS_CMD_DTMF: Dev_Dtmf_Cmd(port, body); break;
-        case GWS_CMD_DTMF_MODE: Set_Dtmf_Mode(port, body); break;
-        case GWS_CMD_RTP_BAND: Dev_Rtp_Band(port, body); break;
+        case GWS_CMD_CONNECT_VOICE: Dev_Connect_Voice(port, ies); break;
+        case GWS_CMD_DISCONNECT_VOICE: Dev_Disconnect_Voice(port, ies); break;
+        case GWS_CMD_TONE_RING: Dev_Tone_Ring(port, ies); break;
+        case GWS_CMD_SEND_TONE: Dev_Send_Tone(port, ies); break;
+        case GWS_CMD_DTMF: Dev_Dtmf_Cmd(port, ies); break;
+        case GWS_CMD_DTMF_MODE: Set_Dtmf_Mode(port, ies); break;
+        case GWS_CMD_RTP_BAND: Dev_Rtp_Band(port, ies); break;
         case GWS_CMD_ECHO_CANCEL: Set_Echo_Cancel(port, body); break;
         case GWS_CMD_FAX_TONE_CONTROL: Fax_Tone_Control(port, body); break;
 

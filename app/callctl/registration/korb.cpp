@@ -50,6 +50,10 @@ bool set_korb_mac(const MacAddress& mac) {
     return true;
 }
 
+void Set_ZTMac_Change(IeList ies) {
+    if (const auto mac = ies.mac(GWS_IE_MAC_ADDR); mac && set_korb_mac(*mac)) core::config_commit();
+}
+
 void set_korb_address(uint32_t address) {
     const std::string text = address_text(address);
     g_szKORPIpAddr.store(text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/callctl/gwlnk/ies.h"
 #include "app/core/guarded.h"
 #include "common/packet_headers.h"
 
@@ -53,6 +54,9 @@ void set_korb_netmask(uint32_t netmask);
 // RESETCOUNT: which start of the KORB the board has registered with. None when no count is stored.
 void set_korb_reset_count(uint16_t count);
 [[nodiscard]] std::optional<bool> is_korb_reset_count(uint16_t count);
+
+// The command by which a ZT system tells its new MAC.
+void Set_ZTMac_Change(IeList ies);
 
 // A host route, so that a KORB on the link is reached whatever its network.
 void add_route_to_korb();

@@ -6,7 +6,7 @@
 #include "app/callctl/voice/echo_canceller.h"
 #include "app/callctl/voice/fax.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/periodic.h"
 #include "app/callctl/voice/requests.h"
@@ -50,10 +50,10 @@ void destroy_connection(Port port) {
         g_oDestroyErrCnt = 0;
         return;
     }
-    UT_VxLog(kApp, kError, "Unable to destroy connection\n");
+    log_error("Unable to destroy connection\n");
     if (++g_oDestroyErrCnt <= kToleratedFailures) return;
 
-    UT_VxLog(kApp, kAlways, "Dctl_Destroy_Channel >>> ERROR!!! RESET!!! \r\n");
+    log_always("Dctl_Destroy_Channel >>> ERROR!!! RESET!!! \r\n");
     core::await_restart();
 }
 
@@ -67,14 +67,14 @@ void Dctl_Create_Channel(Port port) {
     const int32_t connection = CreatePOTSEndPointPort(port, g_uiDevID, dspctl::ConnectionType::kVoip);
     g_uiConId[port] = connection;
     if (connection == kNoConnection) {
-        UT_VxLog(kApp, kError, "%%%%%%%%%%%%%%%%%%%%%%%%%%Unable to Create Connection\n");
+        log_error("%%%%%%%%%%%%%%%%%%%%%%%%%%Unable to Create Connection\n");
     } else {
-        UT_VxLog(kApp, kTrace, "Create Connection[%d]=%d\n", port, connection);
-        UT_VxLog(kApp, kTrace, "DCTL_RegisterEventCallback >>> ###########\n");
+        log_trace("Create Connection[%d]=%d\n", port, connection);
+        log_trace("DCTL_RegisterEventCallback >>> ###########\n");
         (void)dspctl::DCTL_RegisterEventCallback(port, dspctl::EventLevel::kConnection,
                                                  apfnConnEventCallbacks_isdm[port]);
     }
-    UT_VxLog(kApp, kTrace, "Channels Created[%d]=%d $$$$$$$$$$$$$$$$$$$$$$$$$$\n", port, connection);
+    log_trace("Channels Created[%d]=%d $$$$$$$$$$$$$$$$$$$$$$$$$$\n", port, connection);
     if (connection == kNoConnection) return;
 
     arm_trace(port);
@@ -90,7 +90,7 @@ bool ensure_connection(Port port, const char* caller) {
     if (has_connection(port)) return true;
 
     Dctl_Create_Channel(port);
-    UT_VxLog(kApp, kTrace, "%s : Dctl_Create_Channel : %d ****************************** \n", caller, port);
+    log_trace("%s : Dctl_Create_Channel : %d ****************************** \n", caller, port);
     return has_connection(port);
 }
 
@@ -103,7 +103,7 @@ void Dctl_Destroy_Channel(Port port) {
     disarm_trace(port);
     release_streams(port);
     destroy_connection(port);
-    UT_VxLog(kApp, kTrace, "############################ Port=%d, Connection %d Destroyed \n", port, port);
+    log_trace("############################ Port=%d, Connection %d Destroyed \n", port, port);
 
     return_to_idle(port);
     BlockState requested = BlockState::kRequested;

@@ -21,7 +21,4 @@ void Fax_Tone_Control(Port port, Bytes body);
 // A connect command has set a stream up on the port, and its call has not been torn down since.
 [[nodiscard]] bool is_voice_connected(Port port);
 
-// The KORB's own MAC address has changed.
-void Set_ZTMac_Change(IeList ies);
-
 }  // namespace gw::callctl

@@ -4,11 +4,12 @@
 
 #include "app/callctl/nms/dsp_alarms.h"
 #include "app/callctl/voice/channel.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/core/console/print.h"
 #include "app/core/guarded.h"
 #include "app/core/text.h"
+#include "app/core/ut/log.h"
 #include "app/core/ut/threads.h"
 #include "app/dspctl/hooks.h"
 #include "app/dspctl/transport/gtl.h"
@@ -18,6 +19,7 @@ namespace {
 
 using dspctl::MspCommandView;
 
+constexpr core::LogModule kLogModule = core::LogModule::kApp;
 constexpr uint32_t kAnswerTimeMs = 2000;
 constexpr uint16_t kCodeVersionsFunction = 0x0025;
 
@@ -65,14 +67,14 @@ Match deliver(const MspCommandView& command) {
 
 void log_stray(const MspCommandView& command) {
     if (command.cmdtype == dspctl::MSP_TYPE_QUERY_RESP || command.cmdtype == dspctl::MSP_TYPE_UD_RESP) {
-        core::UT_ErrorLog(kApp, "GTL_CB : response about unknown or async %s(%04x)\n", "query", command.function);
+        core::UT_ErrorLog(kLogModule, "GTL_CB : response about unknown or async %s(%04x)\n", "query", command.function);
     } else if (command.cmdtype == dspctl::MSP_TYPE_CONFIG_RESP) {
-        core::UT_ErrorLog(kApp, "GTL_CB : response about unknown or async %s(%04x)\n", "config request",
+        core::UT_ErrorLog(kLogModule, "GTL_CB : response about unknown or async %s(%04x)\n", "config request",
                           command.function);
     } else if (is_answer(command)) {
-        core::UT_ErrorLog(kApp, "GTL_CB : statistics about unknown or async (type=%04x)\n\r", command.cmdtype);
+        core::UT_ErrorLog(kLogModule, "GTL_CB : statistics about unknown or async (type=%04x)\n\r", command.cmdtype);
     } else {
-        core::UT_ErrorLog(kApp, "GTL_CB : unknown msg\n");
+        core::UT_ErrorLog(kLogModule, "GTL_CB : unknown msg\n");
     }
 }
 
@@ -173,7 +175,7 @@ bool vp_gtlReadCB(uint32_t /*device*/, const GtlMsg& message) {
     if (first->function == kCodeVersionsFunction) store_code_versions(first->parameter_bytes());
     if (first->cmdtype == MSP_TYPE_ALERT) {
         const uint16_t alert = first->parameter(0).value_or(0);
-        UT_VxLog(kApp, kTrace, "*** GTL_CB : ALERT Indication(type=0x%04x)\r\n", alert);
+        log_trace("*** GTL_CB : ALERT Indication(type=0x%04x)\r\n", alert);
         saveDspAlarm(AlarmKind::kAlert, kNoAlarmChannel, alert);
     }
 

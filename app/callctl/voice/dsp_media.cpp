@@ -10,7 +10,7 @@
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/dsp_srtp.h"
 #include "app/callctl/voice/echo_canceller.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/callctl/voice/streams.h"
@@ -53,37 +53,36 @@ uint32_t default_ssrc(Port port) {
 void change_ssrc(Port port, uint32_t ssrc) {
     set_ssrc(port, ssrc);
     if (is_zt_system() && !accepted(dspctl::DCTL_SetRtpSsrcHeader(port, ssrc))) {
-        UT_VxLog(kApp, kTrace, "Error in DCTL_SetRtpSsrcHeader ######################\r\n");
+        log_trace("Error in DCTL_SetRtpSsrcHeader ######################\r\n");
     }
 }
 
 void address_connection(Port port, Leg leg, Endpoint source, Endpoint destination) {
     g_IPEnable[port] = true;
     const Endpoint far_party = far_party_of(port);
-    UT_VxLog(kApp, kTrace, "Port=%d, DestIP=%08x, DestUdpPort=%04x\n", port, htonl(far_party.address),
+    log_trace("Port=%d, DestIP=%08x, DestUdpPort=%04x\n", port, htonl(far_party.address),
              htons(far_party.port));
-    UT_VxLog(kApp, kTrace, "Port=%d, ConnPort=%d, SrcPort=%04x\n", port, raw(leg), htons(source.port));
+    log_trace("Port=%d, ConnPort=%d, SrcPort=%04x\n", port, raw(leg), htons(source.port));
     if (!is_zt_system()) Set_PassThru_Cmd(port, Template::kVoicePathOff);
 
     const bool done = accepted(dspctl::DCTL_SetConnIpParams(port, connection_addresses(source, destination)));
-    UT_VxLog(kApp, kTrace,
-             done ? "DCTL_SetConnIpParams SUCCESS!!!\n" : "Error in sending Commands thru DCTL_SetConnIpParams\n");
+    log_trace(done ? "DCTL_SetConnIpParams SUCCESS!!!\n" : "Error in sending Commands thru DCTL_SetConnIpParams\n");
 
-    UT_VxLog(kApp, kTrace, ">>>>>> DCTL_SetEthMac >>>>>>>\n");
+    log_trace(">>>>>> DCTL_SetEthMac >>>>>>>\n");
     (void)dspctl::DCTL_SetEthMac(port, dspctl::CommandLevel::kConnection, core::g_oMacAddress.load(), csp_getRelayMac());
 }
 
 void set_zt_coding(Port port, const ConnectCommand& command) {
     if (!accepted(dspctl::DCTL_SetPayloadType(port, command.codec, command.codec, eDir))) {
-        UT_VxLog(kApp, kError, "Error in DCTL_SetPayloadType #######################\n");
+        log_error("Error in DCTL_SetPayloadType #######################\n");
     }
     set_payload_type(port, command.codec);
     if (!g_uSetCodecType[port] && command.codec != kCodecPcmu &&
         !accepted(dspctl::DCTL_SetCodecType(port, command.codec))) {
-        UT_VxLog(kApp, kTrace, "Error in DCTL_SetCodecType #####\r\n");
+        log_trace("Error in DCTL_SetCodecType #####\r\n");
     }
     if (!accepted(dspctl::DCTL_SetPacketInterval(port, command.interval))) {
-        UT_VxLog(kApp, kError, "Error in DCTL_SetPacketInterval #####\n");
+        log_error("Error in DCTL_SetPacketInterval #####\n");
     }
 }
 
@@ -96,7 +95,7 @@ void first_connect(Port port, const ConnectCommand& command) {
     is_zt_system() ? set_zt_coding(port, command) : set_codec(port, command.codec);
     if (!g_uSetCodecType[port]) g_uSetCodecType[port] = command.codec;
 
-    if (!command.transmits()) UT_VxLog(kApp, kTrace, "SSRC >>>> 0x%08x\r\n", htonl(default_ssrc(port)));
+    if (!command.transmits()) log_trace("SSRC >>>> 0x%08x\r\n", htonl(default_ssrc(port)));
     change_ssrc(port, command.transmits() ? command.ssrc : default_ssrc(port));
 
     if (const auto* key = std::get_if<SrtpKey>(&command.protection); key != nullptr && is_zt_system()) {
@@ -176,7 +175,7 @@ void loop_back(Port port, const ConnectCommand& command) {
     const bool other_end = prepare_loop_end(*other, port, command);
     if (!this_end && !other_end) return;
 
-    UT_VxLog(kApp, kTrace, "Process_GWLNK_Msg : DCTL_Loopback >>> ConId[%d]=%d, ConId[%d]=%d **************** \n", port,
+    log_trace("Process_GWLNK_Msg : DCTL_Loopback >>> ConId[%d]=%d, ConId[%d]=%d **************** \n", port,
              g_uiConId[port].load(), *other, g_uiConId[*other].load());
     (void)dspctl::DCTL_Loopback(port, *other, g_uiLBType);
 }

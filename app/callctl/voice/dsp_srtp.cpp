@@ -1,6 +1,6 @@
 #include "app/callctl/voice/dsp_srtp.h"
 
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/core/console/print.h"
 #include "app/dspctl/errors.h"
@@ -34,16 +34,16 @@ void DCTL_Disable_SRTP(Port port) {
     command.parameters[0] &= static_cast<uint16_t>(~kSrtpEnabled);
     if (!dspctl::accepted(send_to_connection(port, command))) {
         core::mt_printf("[ss] DCTL_PassThru (Disable SRTP) Failed.....\n");
-        UT_VxLog(kApp, kError, "Set_PassThru_ROC_Seq_Set Failed\n");
+        log_error("Set_PassThru_ROC_Seq_Set Failed\n");
     }
     Set_PassThru_Cmd(port, Template::kVoicePathOn);
 }
 
 void DCTL_RTP_Seq_Set(Port port) {
     if (const int status = send_to_connection(port, kSequenceReset); dspctl::accepted(status)) {
-        UT_VxLog(kApp, kTrace, "Set_PassThru_ROC_Seq_Set SUCCESS\n");
+        log_trace("Set_PassThru_ROC_Seq_Set SUCCESS\n");
     } else {
-        UT_VxLog(kApp, kTrace, "Set_PassThru_ROC_Seq_Set Failed (%x)\n", static_cast<unsigned>(status));
+        log_trace("Set_PassThru_ROC_Seq_Set Failed (%x)\n", static_cast<unsigned>(status));
     }
 }
 

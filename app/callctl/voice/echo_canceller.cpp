@@ -6,7 +6,7 @@
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/callctl/voice/streams.h"
@@ -41,7 +41,7 @@ std::optional<Template> jitter_buffer_for(Port port, EchoMode mode) {
 
 void enter_modem_mode(Port port) {
     g_ModemFlag[port] = true;
-    UT_VxLog(kApp, kTrace, "......   dctl_call1 :: FAX_TONE_DETECT_DISABLE\n");
+    log_trace("......   dctl_call1 :: FAX_TONE_DETECT_DISABLE\n");
     Set_PassThru_Cmd(port, Template::kFaxToneDetectionOff);
     g_bNonAdaptJitterSet[port] = true;
     Set_PassThru_Cmd(port, Template::kModemJitterBuffer);
@@ -133,12 +133,12 @@ void Set_PassThru_FAX_EchoCancel(Port port) {
 }
 
 void SetPassThruG711Fax(Port port) {
-    UT_VxLog(kApp, kTrace, "SetPassThruG711Fax :: FAX_TONE_DETECT_DISABLE\n");
+    log_trace("SetPassThruG711Fax :: FAX_TONE_DETECT_DISABLE\n");
     prepare_for_fax(port, Template::kFaxToneDetectionOff);
 }
 
 void SetT38FaxOption(Port port) {
-    UT_VxLog(kApp, kTrace, "SetT38FaxOption :: %04d \n", raw(current_leg(port)));
+    log_trace("SetT38FaxOption :: %04d \n", raw(current_leg(port)));
     va_updateRealyClearSSRC(port, current_leg(port));
     prepare_for_fax(port, Template::kFaxToneDetectionOn);
 }

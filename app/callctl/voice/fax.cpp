@@ -12,7 +12,7 @@
 #include "app/callctl/voice/dsp_media.h"
 #include "app/callctl/voice/echo_canceller.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/callctl/voice/requests.h"
@@ -55,7 +55,7 @@ void setT38FaxMode(Port port) {
     va_updateRealyClearSSRC(port, current_leg(port));
     if (g_bNonAdaptJitterSet[port]) return;
 
-    UT_VxLog(kApp, kAlways, "<<<<<<<<< setT38FaxMode >>>>>>>>>>>\r\n");
+    log_always("<<<<<<<<< setT38FaxMode >>>>>>>>>>>\r\n");
     g_bNonAdaptJitterSet[port] = true;
     setEchoCancelMode(port, EchoMode::kFax);
     Set_PassThru_Gain(port, kUnityGainLevel);
@@ -71,11 +71,11 @@ int SendSwitchToT38(Port port) {
     iT38LocalSwitchReqId[port] = latest_switch[port] = request.ReqId;
     const int status = settle_request(port, request, dspctl::DCTL_SwitchToT38(port, std::nullopt, request));
     if (!dspctl::accepted(status)) {
-        UT_VxLog(kApp, kError, "TEST SendSwitchToT38: DCTL_SwitchToT38 Failed Err = %d\n", status);
+        log_error("TEST SendSwitchToT38: DCTL_SwitchToT38 Failed Err = %d\n", status);
         return -1;
     }
     if (!is_zt_system()) send_fax_event(port, FaxTone::kT38Started);
-    UT_VxLog(kApp, kTrace, "SendSwitchToT38 : DCTL_SwitchToT38 for Connection %d success:", port);
+    log_trace("SendSwitchToT38 : DCTL_SwitchToT38 for Connection %d success:", port);
     return 0;
 }
 
@@ -83,32 +83,32 @@ void switch_on_tone(Port port, const char* tone) {
     if (bAppModeChange[port]) return;
     mt_printf("Fax_Tone_Control %s Mode Fax\r\n", tone);
     if (const int status = SendSwitchToT38(port); status != 0) {
-        UT_VxLog(kApp, kError, "TEST General : SendSwitchToT38 on %s Failed Err = %d\n", tone, status);
+        log_error("TEST General : SendSwitchToT38 on %s Failed Err = %d\n", tone, status);
         return;
     }
-    UT_VxLog(kApp, kTrace, "TEST General : SendSwitchToT38 on %s for Connection %d success:", tone, port);
+    log_trace("TEST General : SendSwitchToT38 on %s for Connection %d success:", tone, port);
     bAppModeChange[port] = true;
 }
 
 void switch_on_complete(Port port) {
-    UT_VxLog(kApp, kAlways, "eCOMPLETE is received from KORB\r\n");
+    log_always("eCOMPLETE is received from KORB\r\n");
     if (bAppModeChange[port]) return;
     if (const int status = SendSwitchToT38(port); status != 0) {
-        UT_VxLog(kApp, kTrace, "USER General : SendSwitchToT38 on eCOMPLETE Failed Err = %d\r\n", status);
+        log_trace("USER General : SendSwitchToT38 on eCOMPLETE Failed Err = %d\r\n", status);
         return;
     }
-    UT_VxLog(kApp, kTrace, "SendSwitchToT38 on eCOMPLETE for Connection %d success\r\n", port);
+    log_trace("SendSwitchToT38 on eCOMPLETE for Connection %d success\r\n", port);
     bAppModeChange[port] = true;
 }
 
 bool SendConfigureT38(Port port, const dspctl::T38Options& options) {
-    UT_VxLog(kApp, kTrace, "TEST General : SendConfigureT38\n");
+    log_trace("TEST General : SendConfigureT38\n");
     const dspctl::DctlRequest request = begin_request(port);
     if (settle_request(port, request, dspctl::DCTL_ConfigureT38Options(port, options, request)) != 0) {
-        UT_VxLog(kApp, kError, "TEST SendConfigureT38: DCTL_ConfigureT38Options Failed\n");
+        log_error("TEST SendConfigureT38: DCTL_ConfigureT38Options Failed\n");
         return false;
     }
-    UT_VxLog(kApp, kTrace, "TEST SendConfigureT38: Successful DCTL_ConfigureT38Options for Conn: %d", port);
+    log_trace("TEST SendConfigureT38: Successful DCTL_ConfigureT38Options for Conn: %d", port);
     return true;
 }
 
@@ -166,11 +166,11 @@ void start_fax_thread(Port port, uint32_t switch_request) {
 }
 
 void enter_fax_handling(Port port) {
-    UT_VxLog(kApp, kAlways, "<<<<<<<<< AUTO FAX MODE >>>>>>>>>>>\r\n");
+    log_always("<<<<<<<<< AUTO FAX MODE >>>>>>>>>>>\r\n");
     g_bNonAdaptJitterSet[port] = true;
     if (g_T38Enable) {
         va_updateRealyClearSSRC(port, current_leg(port));
-        UT_VxLog(kApp, kAlways, "T38:va_updateRealyClearSSRC\r\n");
+        log_always("T38:va_updateRealyClearSSRC\r\n");
     }
     setEchoCancelMode(port, EchoMode::kFax);
     Set_PassThru_Cmd(port, Template::kPacketOptions);
@@ -190,7 +190,7 @@ void Fax_Tone_Control(Port port, Bytes body) {
             break;
         case FaxTone::kAnswer:
             send_fax_event(port, FaxTone::kComplete);
-            UT_VxLog(kApp, kAlways, "Send eCOMPLETE EVT to KORB\r\n");
+            log_always("Send eCOMPLETE EVT to KORB\r\n");
             ensure_connection(port, "put_keyset_tx_queue");
             mt_printf("Fax_Tone_Control ANS %2x\r\n", raw(heard_fax_tone(port).value_or(FaxTone::kComplete)));
             switch_on_tone(port, "eLOCAL_ANS");
@@ -208,13 +208,13 @@ bool complete_t38_switch(Port port, uint32_t request, bool succeeded, int status
         return false;
     }
     if (!succeeded) {
-        UT_VxLog(kApp, kTrace, "Unable to complete switchover (%d)\n", status);
+        log_trace("Unable to complete switchover (%d)\n", status);
         return true;
     }
     mt_printf("uiTag = %d\r\n", static_cast<int>(request));
     mt_printf("iT38RemSwitchReqId = %d\r\n", -1);
     mt_printf("iT38LocalSwitchReqId = %d\r\n", static_cast<int>(request));
-    UT_VxLog(kApp, kTrace, "SUCCESS for Remote Switch\n");
+    log_trace("SUCCESS for Remote Switch\n");
     start_fax_thread(port, request);
     return true;
 }

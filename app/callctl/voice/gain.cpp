@@ -1,6 +1,6 @@
 #include "app/callctl/voice/gain.h"
 
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/dspctl/errors.h"
 
@@ -33,7 +33,7 @@ PerPort<std::atomic<uint8_t>> g_oCurrentGain;
 
 void Set_PassThru_Gain(Port port, uint8_t level) {
     const auto lock = lock_calls();
-    UT_VxLog(kApp, kTrace, "Set_PassThru_Gain (Auto) : port:%d, gain:%d \r\n", port, level);
+    log_trace("Set_PassThru_Gain (Auto) : port:%d, gain:%d \r\n", port, level);
     if (level == 0) return;
 
     level = limited(level);
@@ -46,12 +46,12 @@ void Set_PassThru_Gain(Port port, uint8_t level) {
 
 void Set_PassThru_TxGain(Port port, uint8_t level, bool keep) {
     const auto lock = lock_calls();
-    UT_VxLog(kApp, kTrace, "Set_PassThru_TxGain : port:%d, gain:%d *\r\n", port, level);
+    log_trace("Set_PassThru_TxGain : port:%d, gain:%d *\r\n", port, level);
     const int16_t value = level == 0 ? g_CurrentTxGain[port] : g_GainTxLevel[limited(level)];
     if (keep) g_CurrentTxGain[port] = value;
 
     const bool sent = dspctl::accepted(send_gains(port, g_CurrentRxGain[port], value));
-    UT_VxLog(kApp, kTrace, sent ? "Set_PassThru_TxGain SUCCESS\r\n" : "Set_PassThru_TxGain Failed\r\n");
+    log_trace(sent ? "Set_PassThru_TxGain SUCCESS\r\n" : "Set_PassThru_TxGain Failed\r\n");
 }
 
 void Set_PassThru_ECGain(Port port, uint8_t level) {

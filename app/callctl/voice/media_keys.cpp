@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/core/console/print.h"
 #include "app/core/settings.h"
@@ -25,6 +25,22 @@ constexpr size_t kSrtpMaterialSize = 22;
 
 constexpr size_t kIvSize = 8;
 
+std::optional<MediaKey> g_adwIPSecDefaultKey;  // unwraps the KORB's key material
+std::optional<MediaKey> g_adwIPSecSharedKey;   // stands in for key material that the KORB leaves out
+
+std::optional<MediaKey> key_setting(const char* name) {
+    const auto text = core::setting(name);
+    if (!text) return std::nullopt;
+
+    MediaKey key{};
+    if (text->size() != key.size()) {
+        log_always("The setting %s must have %zu characters\n", name, key.size());
+        return std::nullopt;
+    }
+    copy_bytes(key, text_bytes(*text));
+    return key;
+}
+
 struct CipherInfo {
     uint32_t algorithm;
     uint8_t key_size;
@@ -43,7 +59,7 @@ std::optional<CipherInfo> info_of(Cipher cipher) {
 }
 
 std::nullopt_t no_key(const char* reason) {
-    UT_VxLog(kApp, kAlways, "No media key: %s\n", reason);
+    log_always("No media key: %s\n", reason);
     return std::nullopt;
 }
 
@@ -118,6 +134,11 @@ Protection choose_esp(IeList ies, uint8_t flags, uint32_t spi) {
 }
 
 }  // namespace
+
+void load_media_keys() {
+    g_adwIPSecDefaultKey = key_setting("media_default_key");
+    g_adwIPSecSharedKey = key_setting("media_shared_key");
+}
 
 Protection choose_protection(IeList ies, uint32_t far_address) {
     const auto flags = ies.u8(GWS_IE_SECURITY);

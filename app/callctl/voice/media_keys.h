@@ -4,13 +4,14 @@
 #include <optional>
 #include <variant>
 
-#include "app/callctl/board/settings.h"
 #include "app/callctl/gwlnk/ies.h"
 
 namespace gw::callctl {
 
 // GWS_IE_CIPHER. All work in CBC mode.
 enum class Cipher : uint8_t { kDes = 1, kTripleDes = 2, kAes128 = 3, kAes192 = 4, kAes256 = 5 };
+
+using MediaKey = std::array<uint8_t, 24>;
 
 struct Unprotected {};
 

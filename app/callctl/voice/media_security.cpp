@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/callctl/voice/dsp_srtp.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/core/console/print.h"
 #include "common/abi/netfwd_crypto.h"
@@ -89,7 +89,7 @@ int send_srtp_record(Stream stream, const SrtpLegRec& leg, SrtpOperation operati
         copy_bytes(context.salt, leg.key.master_salt);
     }
     const int status = relay_command(abi::IOCTL_SET_SRTP, request);
-    if (status != 0 && operation == SrtpOperation::kAdd) UT_VxLog(kApp, kTrace, "errRtp = %d\n", status);
+    if (status != 0 && operation == SrtpOperation::kAdd) log_trace("errRtp = %d\n", status);
     return status;
 }
 
@@ -102,7 +102,7 @@ int change_context(std::optional<SrtpLegRec>& saved, Stream stream, const SrtpLe
 
 int vm_CallSrtpSetup(Port port, Stream stream, SrtpLegRec leg, SrtpOperation operation) {
     const int status = change_context(saved_srtp(SavedSrtp, port, stream), stream, leg, operation);
-    UT_VxLog(kApp, kTrace, "[SRTP] (%d/%d) : %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
+    log_trace("[SRTP] (%d/%d) : %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
              raw(stream.leg), direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL",
              leg.destination.address, leg.destination.port, leg.ssrc.value_or(0), status, 0);
     return status;
@@ -113,7 +113,7 @@ void delete_context(Port port, Stream stream, int step) {
     const std::optional<SrtpLegRec> saved = saved_srtp(SavedSrtp, port, stream);
     if (!saved) return;
     const int status = vm_CallSrtpSetup(port, stream, *saved, SrtpOperation::kDelete);
-    UT_VxLog(kApp, kTrace, "%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", status, step, port,
+    log_trace("%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", status, step, port,
              raw(stream.leg), direction_text(stream), saved->ssrc.value_or(0));
 }
 
@@ -134,7 +134,7 @@ bool CheckConfSrtpParam(Port port, Stream stream, const std::optional<SrtpLegRec
 
 bool change_conference_context(Port port, Stream stream, SrtpLegRec leg, SrtpOperation operation) {
     const int status = change_context(saved_srtp(SavedConfSrtp, port, stream), stream, leg, operation);
-    UT_VxLog(kApp, kTrace, "[Conf SRTP]  : P(%d/%d) %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
+    log_trace("[Conf SRTP]  : P(%d/%d) %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
              raw(stream.leg), direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL",
              leg.destination.address, leg.destination.port, leg.ssrc.value_or(0), status, 0);
     return status == 0;
@@ -193,7 +193,7 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
     const bool renewal = saved_srtp(SavedSrtp, port, stream).has_value();
     if (renewal) {
         const bool changed = CheckSrtpParam(port, stream, wanted);
-        UT_VxLog(kApp, kTrace, "if (%d) is 0, do not update srtp info\n", changed);
+        log_trace("if (%d) is 0, do not update srtp info\n", changed);
         if (!changed) return true;
         delete_context(port, stream, kStepRenewal);
     }
@@ -201,7 +201,7 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
     // A new context counts from roll-over 0 (RFC 3711 section 3.3.1), and so must the DSP.
     if (is_transmit(stream)) DCTL_RTP_Seq_Set(port);
     const int status = vm_CallSrtpSetup(port, stream, wanted, SrtpOperation::kAdd);
-    UT_VxLog(kApp, kTrace, "%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x)SRTP_ADD)\n", status,
+    log_trace("%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x)SRTP_ADD)\n", status,
              renewal ? kStepRenewal : kStepFirstAdd, port, raw(stream.leg), direction_text(stream),
              wanted.ssrc.value_or(0));
     return status == 0;
@@ -210,7 +210,7 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
 void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
     const bool disconnect = reason == SrtpRemoval::kDisconnect;
     if (disconnect) {
-        UT_VxLog(kApp, kTrace, "SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg),
+        log_trace("SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg),
                  direction_mask(SavedSrtp, port, leg));
     }
     delete_context(port, {leg, Direction::kReceive}, disconnect ? kStepDisconnectReceive : kStepTearDown);
@@ -218,7 +218,7 @@ void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
 }
 
 bool vm_ConfSrtpSetup(Port port, Stream stream, const std::optional<SrtpLegRec>& wanted) {
-    UT_VxLog(kApp, kTrace, "IN vm_ConfSrtpSetup SavedConfSrtp[%d].UseFlag = %d/%d\n", port,
+    log_trace("IN vm_ConfSrtpSetup SavedConfSrtp[%d].UseFlag = %d/%d\n", port,
              direction_mask(SavedConfSrtp, port, Leg::kFirst), direction_mask(SavedConfSrtp, port, Leg::kSecond));
     if (!CheckConfSrtpParam(port, stream, wanted)) return true;
 

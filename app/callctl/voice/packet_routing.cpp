@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 
 namespace gw::callctl {
@@ -79,11 +79,11 @@ void dctl_pktRuleConfigDestIpUdpPort(uint32_t interface, uint32_t address, uint1
 
 void SetReceiveMulticast(uint32_t group) {
     if (IsMulticastIP(group)) {
-        UT_VxLog(kApp, kTrace, "SUPVSR_SET_MULTICAST_PAGING >>> 0x%08x is already exist!!!\r\n", htonl(group));
+        log_trace("SUPVSR_SET_MULTICAST_PAGING >>> 0x%08x is already exist!!!\r\n", htonl(group));
         return;
     }
     g_dwMulticastIP[GetIdxMulticastIP()] = group;
-    UT_VxLog(kApp, kTrace, "SUPVSR_SET_MULTICAST_PAGING >>> 0x%08x\r\n", htonl(group));
+    log_trace("SUPVSR_SET_MULTICAST_PAGING >>> 0x%08x\r\n", htonl(group));
 
     DspCommand command = template_command(Template::kReceivePagingGroup);
     command.set_bytes(1, multicast_mac(group));

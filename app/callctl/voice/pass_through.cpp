@@ -1,7 +1,7 @@
 #include "app/callctl/voice/pass_through.h"
 
 #include "app/callctl/voice/channel.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/voice_path.h"
 #include "app/dspctl/dctl.h"
 
@@ -19,7 +19,7 @@ int pass_through(uint32_t id, CommandLevel level, const DspCommand& command) {
 }
 
 void send_to_device_as(const char* sender, const DspCommand& command) {
-    UT_VxLog(kApp, kError, "%s %s\n", sender, dspctl::accepted(send_to_device(command)) ? "SUCCESS" : "Failed");
+    log_error("%s %s\n", sender, dspctl::accepted(send_to_device(command)) ? "SUCCESS" : "Failed");
 }
 
 bool takes_commands(Port port) { return ensure_connection(port) && !g_SetClearCodec[port]; }
@@ -48,30 +48,30 @@ void Set_PassThru_Cmd_ConID(uint32_t connection, Template index) {
 }
 
 void Set_PassThru_Cmd_ConID(uint32_t connection, Template index, const DspCommand& patched) {
-    UT_VxLog(kApp, kTrace, "Set_PassThru_Cmd_ConID : ConId:%u, type:%d\n", connection, raw(index));
+    log_trace("Set_PassThru_Cmd_ConID : ConId:%u, type:%d\n", connection, raw(index));
     if (const int status = send_to_connection(connection, patched); dspctl::accepted(status)) {
-        UT_VxLog(kApp, kTrace, "Set_PassThru_Cmd_ConID : SUCCESS !!!!!!\n");
+        log_trace("Set_PassThru_Cmd_ConID : SUCCESS !!!!!!\n");
     } else {
-        UT_VxLog(kApp, kTrace, "Set_PassThru_Cmd_ConID : FAIL = %d !!!!!!\n", status);
+        log_trace("Set_PassThru_Cmd_ConID : FAIL = %d !!!!!!\n", status);
     }
 }
 
 void Set_PassThru_Cmd_Device(Template index) { Set_PassThru_Cmd_Device(index, template_command(index)); }
 
 void Set_PassThru_Cmd_Device(Template index, const DspCommand& patched) {
-    UT_VxLog(kApp, kTrace, "Set_PassThru_Multicast : type:%d **************\n", raw(index));
+    log_trace("Set_PassThru_Multicast : type:%d **************\n", raw(index));
     send_to_device_as("Set_PassThru_Multicast", patched);
 }
 
 void Set_PassThru_PCMLaw(Template index) {
-    UT_VxLog(kApp, kTrace, "Set_PassThru_PCMLaw : type:%d **************\n", raw(index));
+    log_trace("Set_PassThru_PCMLaw : type:%d **************\n", raw(index));
     send_to_device_as("Set_PassThru_PCMLaw", template_command(index));
 }
 
 void Set_PassThru_DeviceType(Template index) { Set_PassThru_PCMLaw(index); }
 
 void Set_PassThru_Redirect(Redirect record) {
-    UT_VxLog(kApp, kTrace, "Set_PassThru_Redirect : type:%d **************\n", raw(record));
+    log_trace("Set_PassThru_Redirect : type:%d **************\n", raw(record));
     send_to_device_as("Set_PassThru_Redirect", redirect_command(record));
 }
 

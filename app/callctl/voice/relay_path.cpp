@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/callctl/registration/status.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/core/addressing.h"
 #include "app/core/console/print.h"
 #include "common/abi/netfwd.h"
@@ -208,9 +208,9 @@ void va_updateRealyClearSSRC(Port port, Leg leg) {
     if (!type) return;
 
     const uint32_t unfiltered = *type & ~abi::RELAY_TYPE_SSRC_FILTER;
-    UT_VxLog(kApp, kAlways, "......  IOCTL_GET_RELAY : get.mode = %08x\n", *type);
+    log_always("......  IOCTL_GET_RELAY : get.mode = %08x\n", *type);
     set_head_type(head, unfiltered);
-    UT_VxLog(kApp, kAlways, "......  IOCTL_SET_RELAY : set.mode = %08x\n", unfiltered);
+    log_always("......  IOCTL_SET_RELAY : set.mode = %08x\n", unfiltered);
 }
 
 void csp_allocRelay_MC(Port port, Endpoint group, Stream stream) {
@@ -229,6 +229,11 @@ void csp_allocRelay_MC(Port port, Endpoint group, Stream stream) {
 }
 
 void csp_freeRelay_MC(Port port) {
+    if (!g_stRelayMC[port]) return;
+
+    // A head that other ports keep would go on feeding this one.
+    for (const Leg leg : kLegs) va_updateRelay(port, {leg, Direction::kReceive}, std::nullopt);
+
     const std::shared_ptr<PagingGroup> group = std::move(g_stRelayMC[port]);
     if (group.use_count() != 1) return;
 

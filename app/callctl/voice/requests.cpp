@@ -5,7 +5,7 @@
 
 #include "app/callctl/board/settings.h"
 #include "app/callctl/voice/fax.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/core/clock.h"
 #include "app/core/console/print.h"
 #include "app/core/guarded.h"
@@ -31,7 +31,7 @@ dspctl::DctlRequest InitRequestStruct(dspctl::DctlReqCompletionCallback callback
 }
 
 void AddResNode(ResultNode node, uint32_t id) {
-    UT_VxLog(kApp, kTrace, "AddResNode: uiID=%u, ucCmdLevel=%d, uiTag=%u\n", node.connection, raw(node.level), id);
+    log_trace("AddResNode: uiID=%u, ucCmdLevel=%d, uiTag=%u\n", node.connection, raw(node.level), id);
     pstTree_g.update([&](auto& nodes) { nodes[id] = node; });
 }
 
@@ -56,24 +56,24 @@ struct Completion {
 template <typename Claim>
 void check_result(const char* name, const Completion& done, Claim claim) {
     const auto tag = static_cast<int>(done.id);
-    UT_VxLog(kApp, kTrace, "%s :ENTRY\tTag:%d\n", name, tag);
+    log_trace("%s :ENTRY\tTag:%d\n", name, tag);
 
     if (const auto expected = take_node(done.id); !expected) {
-        UT_VxLog(kApp, kError, "TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%p\n",
+        log_error("TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%p\n",
                  name, tag, done.actual.connection, raw(done.actual.level), done.status,
                  static_cast<const void*>(done.response.data()));
     } else {
         if (expected->connection != done.actual.connection || expected->level != done.actual.level) {
-            UT_VxLog(kApp, kError, "TEST %s: Unexpected ConId or Cmd Level\n", name);
-            UT_VxLog(kApp, kError, "TEST %s: Exp ConId %u, Exp CmdLevel %u Actual ConId %u Actual Cmd Level %u\n", name,
+            log_error("TEST %s: Unexpected ConId or Cmd Level\n", name);
+            log_error("TEST %s: Exp ConId %u, Exp CmdLevel %u Actual ConId %u Actual Cmd Level %u\n", name,
                      expected->connection, raw(expected->level), done.actual.connection, raw(done.actual.level));
         }
-        if (done.succeeded()) UT_VxLog(kApp, kTrace, "TEST %s: Results Matched for Request %u \n", name, done.id);
+        if (done.succeeded()) log_trace("TEST %s: Results Matched for Request %u \n", name, done.id);
         if (!claim() && done.status != 0) {
-            UT_VxLog(kApp, kError, "TEST %s: Result mismatch\nExpected=%d, received=%d", name, 0, done.status);
+            log_error("TEST %s: Result mismatch\nExpected=%d, received=%d", name, 0, done.status);
         }
     }
-    UT_VxLog(kApp, kTrace, "%s :EXIT\tTag:%d\n", name, tag);
+    log_trace("%s :EXIT\tTag:%d\n", name, tag);
 }
 
 }  // namespace
@@ -113,23 +113,24 @@ bool CondDelay(unsigned seconds) {
 }
 
 int32_t CreatePOTSEndPointPort(Port port, uint32_t device, dspctl::ConnectionType type) {
-    UT_VxLog(kApp, kTrace, "CreatePOTSEndPoint :ENTRY\n");
+    log_trace("CreatePOTSEndPoint :ENTRY\n");
     const dspctl::DctlRequest request = begin_request(port);
     const uint8_t slot = core::TimeSlot_isdm[port];
-    UT_VxLog(kApp, kTrace, "Creating uiConId_g=%u on uiDevId=%u, TimeSlot_isdm[%d]=%d\n", port, device, port, slot);
+    log_trace("Creating uiConId_g=%u on uiDevId=%u, TimeSlot_isdm[%d]=%d\n", port, device, port, slot);
 
     const int status =
         settle_request(port, request, dspctl::DCTL_CreateConnection(device, port, type, slot, g_TDMCodec, request));
     if (dspctl::accepted(status)) {
-        UT_VxLog(kApp, kTrace, "CreatePOTSEndPointPort :EXIT with SUCCESS\n");
+        log_trace("CreatePOTSEndPointPort :EXIT with SUCCESS\n");
         return port;
     }
-    UT_VxLog(kApp, kError, "CreatePOTSEndPoint : Unable to create connection\n");
-    UT_VxLog(kApp, kTrace, "CreatePOTSEndPoint :EXIT with FAILURE\n");
+    log_error("CreatePOTSEndPoint : Unable to create connection\n");
+    log_trace("CreatePOTSEndPoint :EXIT with FAILURE\n");
     if (status == dspctl::DCTL_ERR_INVALID_CONNID) core::mt_printf("CreatePOTSEndPointPort = DCTL_ERR_INVALID_CONNID\r\n");
 
     // One that is left from a refused tear-down, or was made but not set up, is used and destroyed like any other.
-    return dspctl::has_connection(port) ? port : -1;
+    // The library takes a callback only for a connection that it holds.
+    return dspctl::DCTL_RegisterEventCallback(port, dspctl::EventLevel::kConnection, nullptr) == 0 ? port : -1;
 }
 
 void GlobalInit() {

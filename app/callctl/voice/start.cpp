@@ -7,7 +7,7 @@
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/direct_commands.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/media_security.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/callctl/voice/pass_through.h"
@@ -47,20 +47,20 @@ constexpr uint32_t kAllHostsGroup = ipv4(224, 0, 0, 1);
 void open_dsp() {
     // The link to the DSP carries no IP of the board's own, but has to be up.
     if (std::system("ifconfig eth1 0.0.0.1 netmask 255.255.255.255") != 0) {
-        UT_VxLog(kApp, kError, "ifconfig eth1 Failed\n");
+        log_error("ifconfig eth1 Failed\n");
     }
 
     if (dspctl::DCTL_Init() == 0) {
-        UT_VxLog(kApp, kTrace, "DCTL_Init SUCCESS\n");
+        log_trace("DCTL_Init SUCCESS\n");
     } else {
-        UT_VxLog(kApp, kError, "DCTL_Init Failed\n");
+        log_error("DCTL_Init Failed\n");
     }
-    UT_VxLog(kApp, kTrace, "TEST Pots2Pots : ucMode -> MASTER\n");
+    log_trace("TEST Pots2Pots : ucMode -> MASTER\n");
 
     if (dspctl::DCTL_OpenDevice(g_uiDevID) == 0) {
-        UT_VxLog(kApp, kTrace, "DCTL_OpenDevice SUCCESS\n");
+        log_trace("DCTL_OpenDevice SUCCESS\n");
     } else {
-        UT_VxLog(kApp, kError, "DCTL_OpenDevice Failed\n");
+        log_error("DCTL_OpenDevice Failed\n");
     }
 }
 
@@ -103,7 +103,7 @@ void open_relay() {
 
 void set_up_tdm_bus() {
     const bool done = accepted(dspctl::DCTL_SetTDMParams(g_uiDevID, astTdmSetupParams_g));
-    UT_VxLog(kApp, kError, done ? "DCTL_SetTdmParams SUCCESS\n" : "DCTL_SetTdmParams Failed\n");
+    log_error(done ? "DCTL_SetTdmParams SUCCESS\n" : "DCTL_SetTdmParams Failed\n");
 
     mt_printf("SUPVSR_SET_TS_MODE \r\n");
     Set_PassThru_TSMode(Template::kTimeSlotMode);
@@ -112,16 +112,16 @@ void set_up_tdm_bus() {
 void set_up_addresses() {
     const MacAddress own_mac = core::g_oMacAddress.load();
     if (accepted(dspctl::DCTL_SetEthMac(g_uiDevID, dspctl::CommandLevel::kDevice, own_mac, aucDesMacAddr1_g))) {
-        UT_VxLog(kApp, kTrace, "Command Successful thru DCTL_SetEthmac  for Device\n");
+        log_trace("Command Successful thru DCTL_SetEthmac  for Device\n");
     } else {
-        UT_VxLog(kApp, kError, "Error in sending Commands thru DCTL_SetEthMac for Device\n");
+        log_error("Error in sending Commands thru DCTL_SetEthMac for Device\n");
     }
 
     const dspctl::DeviceAddresses stIPAddrInfo1_g{.addresses = {RdPsysHostIpAddr()}, .ip_service = {1, 2}};
     if (accepted(dspctl::DCTL_SetDeviceIPAddr(g_uiDevID, stIPAddrInfo1_g))) {
-        UT_VxLog(kApp, kTrace, "Command Successful thru  DCTL_SetDeviceIPAddr for Device\n");
+        log_trace("Command Successful thru  DCTL_SetDeviceIPAddr for Device\n");
     } else {
-        UT_VxLog(kApp, kError, "Error in sending Commands thru DCTL_SetDeviceIPAddr for Device\n");
+        log_error("Error in sending Commands thru DCTL_SetDeviceIPAddr for Device\n");
     }
 }
 

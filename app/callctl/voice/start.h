@@ -11,6 +11,9 @@ namespace gw::callctl {
 // Every port's call state at its start values.
 void reset_call_state();
 
+// Takes the media keys from the board's settings.
+void load_media_keys();
+
 // Opens the DSP and the relay and sets both up. Never returns if the DSP has no valid firmware version.
 void Dctl_Init_Dev();
 

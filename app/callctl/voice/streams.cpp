@@ -11,7 +11,7 @@
 #include "app/callctl/voice/echo_canceller.h"
 #include "app/callctl/voice/fax.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/media_security.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/callctl/voice/pass_through.h"
@@ -81,7 +81,7 @@ void join_paging_group(Port port, const ConnectCommand& command) {
 void set_up_relay(Port port, const ConnectCommand& command) {
     va_updateRelay(port, command.stream, std::nullopt);
     if (!protect(port, command)) {
-        UT_VxLog(kApp, kAlways, "Port %d, leg %d, %s: media security failed, the stream stays closed\n", port,
+        log_always("Port %d, leg %d, %s: media security failed, the stream stays closed\n", port,
                  raw(command.stream.leg), command.transmits() ? "TX" : "RX");
         return;
     }
@@ -90,7 +90,7 @@ void set_up_relay(Port port, const ConnectCommand& command) {
         if (command.transmits()) return;  // the DSP sends to the group itself
     }
 
-    UT_VxLog(kApp, kTrace, "001 uiRTPSSRC : %08x oRxTx : %d\r\n", command.ssrc, raw(command.stream.direction));
+    log_trace("001 uiRTPSSRC : %08x oRxTx : %d\r\n", command.ssrc, raw(command.stream.direction));
     const bool filtered = !command.transmits() && !g_bNonAdaptJitterSet[port];
     va_updateRelay(port, command.stream,
                    FarParty{command.far_party, command.far_mac, filtered ? command.known_ssrc() : std::nullopt});
@@ -145,8 +145,6 @@ void Dev_Disconnect_Voice(Port port, IeList ies) {
 
     const bool was_last = !any_leg_connected(port, Direction::kReceive) && !any_leg_connected(port, Direction::kTransmit);
     if (was_last && g_SetClearCodec[port]) leave_clear_channel(port);
-
-    // Before the port leaves its paging group: the nodes hang on the group's head.
     release_stream(port, *stream);
 
     if (is_zt_system()) {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/callctl/gwlnk/sender.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/tones.h"
 #include "app/core/console/print.h"
 #include "app/core/guarded.h"
@@ -55,9 +55,9 @@ const char* start_text(uint16_t key) {
 }
 
 void log_measurements(const dspctl::ToneDetectEvent& event) {
-    UT_VxLog(kApp, kTrace, "************************************\n");
-    UT_VxLog(kApp, kTrace, "Power Level:%d\n", event.power_level);
-    UT_VxLog(kApp, kTrace, "Time Stamp:%d\n", static_cast<int>(event.time_stamp));
+    log_trace("************************************\n");
+    log_trace("Power Level:%d\n", event.power_level);
+    log_trace("Time Stamp:%d\n", static_cast<int>(event.time_stamp));
 }
 
 // The DSP repeats the start of a key that is held, and may omit the end when another key follows.
@@ -119,7 +119,7 @@ void tone_detected(const dspctl::ToneDetectEvent& event) {
     mt_printf("[%d]DCTL_TONE_DETECT_EVENT for Connection:%d, tone:%02X\r\n", tick(), port, tone);
 
     if (tone <= kHashKey) {
-        UT_VxLog(kApp, kTrace, "%s", start_text(tone));
+        log_trace("%s", start_text(tone));
         log_measurements(event);
         return digit_began(port, digit_of(tone), event.time_stamp);
     }
@@ -134,10 +134,10 @@ void tone_detected(const dspctl::ToneDetectEvent& event) {
             mt_printf("[%d]EventCallback V.21[port=%d] \r\n", tick(), port);
             return fax_tone_began(port, FaxTone::kV21Flags);
         case dspctl::kToneEnded:
-            UT_VxLog(kApp, kTrace, "End of tone detected \n");
+            log_trace("End of tone detected \n");
             log_measurements(event);
             return tone_ended(port, event.time_stamp);
-        default: UT_VxLog(kApp, kTrace, "Unknown DTMF digit detected\n");
+        default: log_trace("Unknown DTMF digit detected\n");
     }
 }
 
@@ -145,22 +145,22 @@ void PrintEventInfo(const dspctl::UndefinedEvent& event) {
     // The first word is the header's reserved one.
     const auto parameters = std::span{event.words}.subspan(event.words.empty() ? 0 : 1);
 
-    UT_VxLog(kApp, kTrace, "%s Event, Id : %u\n", event.device_level ? "Device" : "Channel", event.id);
-    UT_VxLog(kApp, kTrace, "Index : %d, Class : %02x, Type : %02x, Function Code : %04x, Parameters : %zu\n",
+    log_trace("%s Event, Id : %u\n", event.device_level ? "Device" : "Channel", event.id);
+    log_trace("Index : %d, Class : %02x, Type : %02x, Function Code : %04x, Parameters : %zu\n",
              event.index, event.cmdclass, event.cmdtype, event.function, parameters.size());
-    for (const uint16_t parameter : parameters) UT_VxLog(kApp, kTrace, "%04x \n", parameter);
+    for (const uint16_t parameter : parameters) log_trace("%04x \n", parameter);
 
     if (event.function != kFaxStateIndication || parameters.empty()) return;
     if (parameters[0] == 0) {
-        UT_VxLog(kApp, kTrace, "Fax State : Idle\n");
+        log_trace("Fax State : Idle\n");
     } else {
-        UT_VxLog(kApp, kTrace, "Fax State : %d\n", parameters[0]);
+        log_trace("Fax State : %d\n", parameters[0]);
     }
 }
 
 template <int Slot>
 void ConnEventCallback_slot(dspctl::DctlEventCode code, const dspctl::DctlEventData& data) {
-    UT_VxLog(kApp, kTrace, "ConnEventCallback from channel %d\n", Slot);
+    log_trace("ConnEventCallback from channel %d\n", Slot);
     EventCallback(code, data);
 }
 
@@ -172,27 +172,27 @@ const PerPort<dspctl::DctlEventCallback> apfnConnEventCallbacks_isdm{
 };
 
 void EventCallback(dspctl::DctlEventCode code, const dspctl::DctlEventData& data) {
-    UT_VxLog(kApp, kTrace, "####### Inside EventCallback() >>> The Event Code is:%d\n", static_cast<int>(code));
+    log_trace("####### Inside EventCallback() >>> The Event Code is:%d\n", static_cast<int>(code));
 
     if (const auto* tone = std::get_if<dspctl::ToneDetectEvent>(&data)) {
         if (tone->connection < core::kMaxChannels) tone_detected(*tone);
     } else if (const auto* undefined = std::get_if<dspctl::UndefinedEvent>(&data)) {
         PrintEventInfo(*undefined);
-        UT_VxLog(kApp, kTrace, "UNdefined Event Received.\n");
+        log_trace("UNdefined Event Received.\n");
     } else if (const auto* event = std::get_if<dspctl::ConnectionEvent>(&data)) {
         if (code != dspctl::DCTL_TONE_GEN_CMPLT_EVENT || event->connection >= core::kMaxChannels) return;
         const auto port = static_cast<Port>(event->connection);
         note_tone_complete(port);
-        UT_VxLog(kApp, kTrace, "DCTL_TONE_GEN_CMPLT_EVENT : ConId=%d ################\n", port);
+        log_trace("DCTL_TONE_GEN_CMPLT_EVENT : ConId=%d ################\n", port);
     }
 }
 
 void DevEventCallback(dspctl::DctlEventCode /*code*/, const dspctl::DctlEventData& /*data*/) {
-    UT_VxLog(kApp, kTrace, "Inside Device Level Event Callback\n");
+    log_trace("Inside Device Level Event Callback\n");
 }
 
 void GenericEventCallback(dspctl::DctlEventCode /*code*/, const dspctl::DctlEventData& /*data*/) {
-    UT_VxLog(kApp, kTrace, "Inside Generic Event Callback\n");
+    log_trace("Inside Generic Event Callback\n");
 }
 
 std::optional<FaxTone> heard_fax_tone(Port port) { return detectors[port].load().g_oReceiveFaxToneData; }

@@ -9,7 +9,7 @@
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/voice_path.h"
 #include "app/dspctl/dctl.h"
@@ -49,7 +49,7 @@ void SetOneDTMF_PCMConfigureLevel(Port port, uint8_t tone, ToneDirection directi
     const int wanted = to_line ? g_sGWLNKToneRingTbl[tone] + gain_correction(port) : int{g_oDefaultRTP_HDTMFLevel};
     const int level = std::clamp<int>(wanted, kTwist, kMaxLevel);
     if (to_line) {
-        UT_VxLog(kApp, kTrace, "DTMF_PCMConfigureLevel : port=%d, dtmf=%d, CurGain=%d, DtmfGain=%d\n", port, tone,
+        log_trace("DTMF_PCMConfigureLevel : port=%d, dtmf=%d, CurGain=%d, DtmfGain=%d\n", port, tone,
                  g_oCurrentGain[port].load(), level);
     }
     dspctl::astCountryInfoList_g.update([&](dspctl::CountryTables& countries) {
@@ -81,8 +81,7 @@ void Dctl_Start_Tone(Port port, uint8_t tone, ToneDirection direction) {
 
     SetOneDTMF_PCMConfigureLevel(port, tone, direction);
     const bool sent = dspctl::accepted(dspctl::DCTL_StartTone(port, raw(direction), tone, eCountry));
-    UT_VxLog(kApp, kTrace,
-             sent ? "The Tone Start Command send success\n" : "Error in sending Commands thru DCTL_StartTone\n");
+    log_trace(sent ? "The Tone Start Command send success\n" : "Error in sending Commands thru DCTL_StartTone\n");
 }
 
 void Dctl_Stop_Tone(Port port) {
@@ -90,8 +89,7 @@ void Dctl_Stop_Tone(Port port) {
     if (!has_connection(port)) return;
 
     const bool sent = dspctl::accepted(dspctl::DCTL_StopTone(port, 0));
-    UT_VxLog(kApp, kTrace,
-             sent ? "The Tone Stop Command send success\n" : "Error in sending Commands thru DCTL_StopTone\n");
+    log_trace(sent ? "The Tone Stop Command send success\n" : "Error in sending Commands thru DCTL_StopTone\n");
 }
 
 void Dev_Tone_Ring(Port port, IeList ies) {
@@ -111,21 +109,21 @@ void Dev_Tone_Ring(Port port, IeList ies) {
 
     Set_PassThru_Gain(port, ies.u8(GWS_IE_GAIN_LEVEL).value_or(0));
     if (std::exchange(g_AudioToneGWLNK[port], tone) == tone) return;
-    UT_VxLog(kApp, kTrace, "Dev_Tone_Ring : %d ****************************** \n", tone);
+    log_trace("Dev_Tone_Ring : %d ****************************** \n", tone);
     Dctl_Start_Tone(port, tone, ToneDirection::kToLine);
 }
 
 void Dev_Send_Tone(Port port, IeList ies) {
     const auto code = ies.u8(GWS_IE_TONE);
     if (!code) return;
-    UT_VxLog(kApp, kTrace, "Dev_Send_Tone : port:%d, dtmf=%d **************\n", port, *code);
+    log_trace("Dev_Send_Tone : port:%d, dtmf=%d **************\n", port, *code);
     if (is_digit_code(*code)) Dctl_Start_Tone(port, tone_of_digit(*code), ToneDirection::kToNetwork);
 }
 
 void Dev_Dtmf_Cmd(Port port, IeList ies) {
     const auto code = ies.u8(GWS_IE_TONE);
     if (!code) return;
-    UT_VxLog(kApp, kTrace, "Dev_Dtmf_Cmd : port:%d, dtmf=%d **************\n", port, *code - 1);
+    log_trace("Dev_Dtmf_Cmd : port:%d, dtmf=%d **************\n", port, *code - 1);
 
     const auto lock = lock_calls();
     if (is_digit_code(*code) && g_bToneGenDigit[port].size() < kMaxQueuedDigits) {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/callctl/voice/channel.h"
-#include "app/callctl/voice/log.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 
 namespace gw::callctl {
@@ -24,10 +24,10 @@ bool begin_arming(Port port) {
 void redirect_both_sides(Port port) {
     Set_PassThru_Cmd(port, kTdmTraceOn);
     Set_PassThru_Cmd(port, kTdmTrace2On);
-    UT_VxLog(kApp, kTrace, "UD_TDM_REDIRECT_CSMENCAPS >>> \r\n");
+    log_trace("UD_TDM_REDIRECT_CSMENCAPS >>> \r\n");
     Set_PassThru_Cmd(port, kPacketTraceOn);
     Set_PassThru_Cmd(port, kPacketTrace2On);
-    UT_VxLog(kApp, kTrace, "UD_PACKET_REDIRECT_CSMENCAPS >>> \r\n");
+    log_trace("UD_PACKET_REDIRECT_CSMENCAPS >>> \r\n");
 }
 
 void switch_trace_points(Port port, bool on) {
@@ -55,17 +55,17 @@ void arm_fax_trace(Port port) {
     if (!begin_arming(port)) return;
     redirect_both_sides(port);
     Set_PassThru_Cmd(port, kDiagnosticReportOn);
-    UT_VxLog(kApp, kTrace, "UD_DIAG_REPORTCMD_ENABLE >>> \r\n");
+    log_trace("UD_DIAG_REPORTCMD_ENABLE >>> \r\n");
 }
 
 void disarm_trace(Port port) {
     if (!std::exchange(g_udsetch[port], false) && !g_udtrace[port]) return;
     Set_PassThru_Cmd(port, kTdmTraceOff);
     Set_PassThru_Cmd(port, kTdmTrace2Off);
-    UT_VxLog(kApp, kAlways, "UD_TDM_REDIRECT >>> DISABLE\r\n");
+    log_always("UD_TDM_REDIRECT >>> DISABLE\r\n");
     Set_PassThru_Cmd(port, kPacketTraceOff);
     Set_PassThru_Cmd(port, kPacketTrace2Off);
-    UT_VxLog(kApp, kAlways, "UD_PACKET_REDIRECT >>> DISABLE\r\n");
+    log_always("UD_PACKET_REDIRECT >>> DISABLE\r\n");
     switch_trace_points(port, false);
     Set_PassThru_Cmd(port, kDiagnosticReportOff);
 }
