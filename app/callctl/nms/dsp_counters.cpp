@@ -89,9 +89,7 @@ std::optional<Answer> query(Port port, CommandKind kind, size_t answer_size) {
     const auto lock = lock_calls();
     if (!has_connection(port)) return std::nullopt;
 
-    std::array<uint8_t, DspCommand::kHeaderSize> command;
-    ByteWriter writer{command};
-    DspCommand{kind, 0}.write(writer);
+    const dspctl::MspCommand command = DspCommand{kind, 0}.encode();
 
     Answer answer;
     size_t length = 0;

@@ -1,12 +1,12 @@
 #include "app/callctl/voice/channel.h"
 
+#include "app/callctl/log.h"
 #include "app/callctl/nms/line_control.h"
 #include "app/callctl/nms/statistics.h"
 #include "app/callctl/voice/dsp_media.h"
 #include "app/callctl/voice/echo_canceller.h"
 #include "app/callctl/voice/fax.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/periodic.h"
 #include "app/callctl/voice/requests.h"

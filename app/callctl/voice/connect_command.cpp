@@ -46,7 +46,8 @@ std::optional<ConnectCommand> parse_connect(IeList ies) {
     ConnectCommand command;
     command.stream = *stream;
     command.far_party = {*address, ies.be16(GWS_IE_RTP_PORT).value_or(0)};
-    command.far_mac = ies.mac(GWS_IE_MAC_ADDR).value_or(command.is_loop_back() ? core::g_oMacAddress.load() : MacAddress{});
+    command.far_mac =
+        ies.mac(GWS_IE_MAC_ADDR).value_or(command.is_loop_back() ? core::g_oMacAddress.load() : MacAddress{});
     command.gain_level = ies.u8(GWS_IE_GAIN_LEVEL).value_or(0);
     command.codec = ies.u8(GWS_IE_CODEC).value_or(g_oBaseCodec.load());
     command.interval = packet_interval(ies, command.codec);

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "app/callctl/log.h"
 #include "app/callctl/nms/dsp_alarms.h"
 #include "app/callctl/voice/channel.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/core/console/print.h"
 #include "app/core/guarded.h"
@@ -111,8 +111,9 @@ std::optional<DspAnswer> dctl_sendPassThruData(uint32_t device, uint16_t channel
     encoded.index(index);
 
     Waiter waiter;
-    g_valWaitGtlResp.update(
-        [&](auto& sent) { sent[index] = SentCommand{command.kind.command_class, command.function, &waiter}; });
+    g_valWaitGtlResp.update([&](auto& sent) {
+        sent[index] = SentCommand{command.kind.command_class, command.function, &waiter};
+    });
 
     if (dspctl::GTL_Write(device, dspctl::make_message(dspctl::kApplicationMessage, channel, encoded.bytes())) == 0 &&
         !core::UT_SemWait(waiter.answered, kAnswerTimeMs)) {
@@ -159,7 +160,8 @@ void va_StatisticsNIF(uint32_t interface) {
         return;
     }
     core::mt_printf("--- ethernet statistics ---\n\r");
-    for (size_t row = 0; row < kNames.size(); ++row) core::mt_printf("%10u : %s\n\r", (*counters)[row + 1], kNames[row]);
+    for (size_t row = 0; row < kNames.size(); ++row)
+        core::mt_printf("%10u : %s\n\r", (*counters)[row + 1], kNames[row]);
 }
 
 }  // namespace gw::callctl

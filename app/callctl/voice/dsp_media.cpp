@@ -4,13 +4,14 @@
 
 #include <bit>
 
+#include "app/callctl/board/settings.h"
 #include "app/callctl/gwlnk/sender.h"
+#include "app/callctl/log.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/dsp_srtp.h"
 #include "app/callctl/voice/echo_canceller.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/callctl/voice/streams.h"
@@ -34,9 +35,9 @@ constexpr uint8_t kDtmfInBand = 0;
 constexpr uint16_t kZtReceiveDelayTicks = 10;
 constexpr uint16_t kZtTransmitDelayTicks = 20;
 
-PerPort<bool> g_IPEnable;                 // the connection has its addresses
+PerPort<bool> g_IPEnable;                   // the connection has its addresses
 PerPort<std::optional<Port>> g_PotsEnable;  // the port of this board that the far party's address names
-PerPort<bool> g_oSrtpConnected;           // the DSP has a key
+PerPort<bool> g_oSrtpConnected;             // the DSP has a key
 PerPort<bool> g_oDtmfBypass;
 
 // A clear channel runs as G.711 until both its directions are connected.
@@ -60,8 +61,7 @@ void change_ssrc(Port port, uint32_t ssrc) {
 void address_connection(Port port, Leg leg, Endpoint source, Endpoint destination) {
     g_IPEnable[port] = true;
     const Endpoint far_party = far_party_of(port);
-    log_trace("Port=%d, DestIP=%08x, DestUdpPort=%04x\n", port, htonl(far_party.address),
-             htons(far_party.port));
+    log_trace("Port=%d, DestIP=%08x, DestUdpPort=%04x\n", port, htonl(far_party.address), htons(far_party.port));
     log_trace("Port=%d, ConnPort=%d, SrcPort=%04x\n", port, raw(leg), htons(source.port));
     if (!is_zt_system()) Set_PassThru_Cmd(port, Template::kVoicePathOff);
 
@@ -69,7 +69,8 @@ void address_connection(Port port, Leg leg, Endpoint source, Endpoint destinatio
     log_trace(done ? "DCTL_SetConnIpParams SUCCESS!!!\n" : "Error in sending Commands thru DCTL_SetConnIpParams\n");
 
     log_trace(">>>>>> DCTL_SetEthMac >>>>>>>\n");
-    (void)dspctl::DCTL_SetEthMac(port, dspctl::CommandLevel::kConnection, core::g_oMacAddress.load(), csp_getRelayMac());
+    (void)dspctl::DCTL_SetEthMac(port, dspctl::CommandLevel::kConnection, core::g_oMacAddress.load(),
+                                 csp_getRelayMac());
 }
 
 void set_zt_coding(Port port, const ConnectCommand& command) {
@@ -176,7 +177,7 @@ void loop_back(Port port, const ConnectCommand& command) {
     if (!this_end && !other_end) return;
 
     log_trace("Process_GWLNK_Msg : DCTL_Loopback >>> ConId[%d]=%d, ConId[%d]=%d **************** \n", port,
-             g_uiConId[port].load(), *other, g_uiConId[*other].load());
+              g_uiConId[port].load(), *other, g_uiConId[*other].load());
     (void)dspctl::DCTL_Loopback(port, *other, g_uiLBType);
 }
 

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "app/callctl/board/settings.h"
+#include "app/callctl/log.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/callctl/voice/streams.h"

@@ -159,7 +159,8 @@ bool vm_VpnMakeKey(MutableBytes data, Bytes key, Bytes iv, Cipher cipher, Cipher
 
     const auto request = std::make_unique<abi::crypto_data_req>();
     abi::CipherRequest& job = request->cipher;
-    job.operation = abi::kCryptoCipher | (direction == CipherDirection::kDecrypt ? abi::kCryptoDecrypt : abi::kCryptoEncrypt);
+    job.operation =
+        abi::kCryptoCipher | (direction == CipherDirection::kDecrypt ? abi::kCryptoDecrypt : abi::kCryptoEncrypt);
     job.algorithm = info->algorithm | abi::kAlgorithmCbc;
     job.data_length = static_cast<int32_t>(copy_bytes(job.data, data));
     job.key_length = info->key_size;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/callctl/voice/dsp_srtp.h"
 #include "app/callctl/log.h"
+#include "app/callctl/voice/dsp_srtp.h"
 #include "app/callctl/voice/relay_path.h"
 #include "app/core/console/print.h"
 #include "common/abi/netfwd_crypto.h"
@@ -70,8 +70,8 @@ bool add_association(Stream stream, const SavedEsp& esp, Flow flow) {
 enum class SrtpOperation : uint8_t { kDelete, kAdd };
 
 int send_srtp_record(Stream stream, const SrtpLegRec& leg, SrtpOperation operation) {
-    abi::srtp_sa_req request{.flags = (is_transmit(stream) ? abi::kSrtpTransmit : 0) |
-                                      (leg.ssrc ? abi::kSrtpSsrcGiven : 0)};
+    abi::srtp_sa_req request{.flags =
+                                 (is_transmit(stream) ? abi::kSrtpTransmit : 0) | (leg.ssrc ? abi::kSrtpSsrcGiven : 0)};
     abi::SrtpContext& context = request.context;
     context.destination = {leg.destination.address, leg.destination.port};
     context.ssrc = leg.ssrc.value_or(0);
@@ -102,9 +102,9 @@ int change_context(std::optional<SrtpLegRec>& saved, Stream stream, const SrtpLe
 
 int vm_CallSrtpSetup(Port port, Stream stream, SrtpLegRec leg, SrtpOperation operation) {
     const int status = change_context(saved_srtp(SavedSrtp, port, stream), stream, leg, operation);
-    log_trace("[SRTP] (%d/%d) : %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
-             raw(stream.leg), direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL",
-             leg.destination.address, leg.destination.port, leg.ssrc.value_or(0), status, 0);
+    log_trace("[SRTP] (%d/%d) : %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port, raw(stream.leg),
+              direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL", leg.destination.address,
+              leg.destination.port, leg.ssrc.value_or(0), status, 0);
     return status;
 }
 
@@ -114,7 +114,7 @@ void delete_context(Port port, Stream stream, int step) {
     if (!saved) return;
     const int status = vm_CallSrtpSetup(port, stream, *saved, SrtpOperation::kDelete);
     log_trace("%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", status, step, port,
-             raw(stream.leg), direction_text(stream), saved->ssrc.value_or(0));
+              raw(stream.leg), direction_text(stream), saved->ssrc.value_or(0));
 }
 
 constexpr int kStepFirstAdd = 30;
@@ -135,8 +135,8 @@ bool CheckConfSrtpParam(Port port, Stream stream, const std::optional<SrtpLegRec
 bool change_conference_context(Port port, Stream stream, SrtpLegRec leg, SrtpOperation operation) {
     const int status = change_context(saved_srtp(SavedConfSrtp, port, stream), stream, leg, operation);
     log_trace("[Conf SRTP]  : P(%d/%d) %s, %s, ip=%x, rport=%d, ssrc=%08x, errRtp=%d, errRtcp=%d\n\r", port,
-             raw(stream.leg), direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL",
-             leg.destination.address, leg.destination.port, leg.ssrc.value_or(0), status, 0);
+              raw(stream.leg), direction_text(stream), operation == SrtpOperation::kAdd ? "ADD" : "DEL",
+              leg.destination.address, leg.destination.port, leg.ssrc.value_or(0), status, 0);
     return status == 0;
 }
 
@@ -179,7 +179,8 @@ void remove_ipsec(Port port, Stream stream) {
     if (!saved) return;
 
     delete_association(stream, *saved, Flow::kRtp);
-    if (!delete_association(stream, *saved, Flow::kRtcp)) core::mt_printf("%s delete Error!!!\r\n", direction_text(stream));
+    if (!delete_association(stream, *saved, Flow::kRtcp))
+        core::mt_printf("%s delete Error!!!\r\n", direction_text(stream));
 }
 
 int freeCryptAll() {
@@ -202,16 +203,15 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
     if (is_transmit(stream)) DCTL_RTP_Seq_Set(port);
     const int status = vm_CallSrtpSetup(port, stream, wanted, SrtpOperation::kAdd);
     log_trace("%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x)SRTP_ADD)\n", status,
-             renewal ? kStepRenewal : kStepFirstAdd, port, raw(stream.leg), direction_text(stream),
-             wanted.ssrc.value_or(0));
+              renewal ? kStepRenewal : kStepFirstAdd, port, raw(stream.leg), direction_text(stream),
+              wanted.ssrc.value_or(0));
     return status == 0;
 }
 
 void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
     const bool disconnect = reason == SrtpRemoval::kDisconnect;
     if (disconnect) {
-        log_trace("SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg),
-                 direction_mask(SavedSrtp, port, leg));
+        log_trace("SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg), direction_mask(SavedSrtp, port, leg));
     }
     delete_context(port, {leg, Direction::kReceive}, disconnect ? kStepDisconnectReceive : kStepTearDown);
     delete_context(port, {leg, Direction::kTransmit}, disconnect ? kStepDisconnectTransmit : kStepTearDown);
@@ -219,7 +219,7 @@ void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
 
 bool vm_ConfSrtpSetup(Port port, Stream stream, const std::optional<SrtpLegRec>& wanted) {
     log_trace("IN vm_ConfSrtpSetup SavedConfSrtp[%d].UseFlag = %d/%d\n", port,
-             direction_mask(SavedConfSrtp, port, Leg::kFirst), direction_mask(SavedConfSrtp, port, Leg::kSecond));
+              direction_mask(SavedConfSrtp, port, Leg::kFirst), direction_mask(SavedConfSrtp, port, Leg::kSecond));
     if (!CheckConfSrtpParam(port, stream, wanted)) return true;
 
     if (const auto& saved = saved_srtp(SavedConfSrtp, port, stream)) {

@@ -1,7 +1,7 @@
 #include "app/callctl/voice/pass_through.h"
 
-#include "app/callctl/voice/channel.h"
 #include "app/callctl/log.h"
+#include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/voice_path.h"
 #include "app/dspctl/dctl.h"
 
@@ -15,7 +15,8 @@ constexpr uint16_t kTimeSlotsWithMode = 8;
 int pass_through(uint32_t id, CommandLevel level, const DspCommand& command) {
     const dspctl::MspCommand encoded = command.encode();
     const uint16_t channel = level == CommandLevel::kDevice ? dspctl::kSupervisorChannel : 0;
-    return dspctl::DCTL_PassThru(id, level, dspctl::make_message(dspctl::kApplicationMessage, channel, encoded.bytes()));
+    return dspctl::DCTL_PassThru(id, level,
+                                 dspctl::make_message(dspctl::kApplicationMessage, channel, encoded.bytes()));
 }
 
 void send_to_device_as(const char* sender, const DspCommand& command) {

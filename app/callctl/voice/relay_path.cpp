@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/callctl/registration/status.h"
 #include "app/callctl/log.h"
+#include "app/callctl/registration/status.h"
 #include "app/core/addressing.h"
 #include "app/core/console/print.h"
 #include "common/abi/netfwd.h"
@@ -94,7 +94,9 @@ std::optional<uint32_t> head_type(int head) {
     return request.type;
 }
 
-void set_head_type(int head, uint32_t type) { (void)relay_command(abi::IOCTL_SET_RELAY, abi::relay_set_req{head, type}); }
+void set_head_type(int head, uint32_t type) {
+    (void)relay_command(abi::IOCTL_SET_RELAY, abi::relay_set_req{head, type});
+}
 
 bool set_ssrc_filter(int head, uint32_t ssrc) {
     const auto type = head_type(head);

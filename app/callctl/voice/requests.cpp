@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/callctl/board/settings.h"
-#include "app/callctl/voice/fax.h"
 #include "app/callctl/log.h"
+#include "app/callctl/voice/fax.h"
 #include "app/core/clock.h"
 #include "app/core/console/print.h"
 #include "app/core/guarded.h"
@@ -59,14 +59,14 @@ void check_result(const char* name, const Completion& done, Claim claim) {
     log_trace("%s :ENTRY\tTag:%d\n", name, tag);
 
     if (const auto expected = take_node(done.id); !expected) {
-        log_error("TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%p\n",
-                 name, tag, done.actual.connection, raw(done.actual.level), done.status,
-                 static_cast<const void*>(done.response.data()));
+        log_error("TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%p\n", name,
+                  tag, done.actual.connection, raw(done.actual.level), done.status,
+                  static_cast<const void*>(done.response.data()));
     } else {
         if (expected->connection != done.actual.connection || expected->level != done.actual.level) {
             log_error("TEST %s: Unexpected ConId or Cmd Level\n", name);
             log_error("TEST %s: Exp ConId %u, Exp CmdLevel %u Actual ConId %u Actual Cmd Level %u\n", name,
-                     expected->connection, raw(expected->level), done.actual.connection, raw(done.actual.level));
+                      expected->connection, raw(expected->level), done.actual.connection, raw(done.actual.level));
         }
         if (done.succeeded()) log_trace("TEST %s: Results Matched for Request %u \n", name, done.id);
         if (!claim() && done.status != 0) {
@@ -126,7 +126,8 @@ int32_t CreatePOTSEndPointPort(Port port, uint32_t device, dspctl::ConnectionTyp
     }
     log_error("CreatePOTSEndPoint : Unable to create connection\n");
     log_trace("CreatePOTSEndPoint :EXIT with FAILURE\n");
-    if (status == dspctl::DCTL_ERR_INVALID_CONNID) core::mt_printf("CreatePOTSEndPointPort = DCTL_ERR_INVALID_CONNID\r\n");
+    if (status == dspctl::DCTL_ERR_INVALID_CONNID)
+        core::mt_printf("CreatePOTSEndPointPort = DCTL_ERR_INVALID_CONNID\r\n");
 
     // One that is left from a refused tear-down, or was made but not set up, is used and destroyed like any other.
     // The library takes a callback only for a connection that it holds.

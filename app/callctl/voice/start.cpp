@@ -4,10 +4,10 @@
 
 #include "app/callctl/board/settings.h"
 #include "app/callctl/hooks.h"
+#include "app/callctl/log.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/direct_commands.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/media_security.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/callctl/voice/pass_through.h"

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "app/callctl/log.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/registration/multicast.h"
 #include "app/callctl/voice/channel.h"
@@ -11,7 +12,6 @@
 #include "app/callctl/voice/echo_canceller.h"
 #include "app/callctl/voice/fax.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/media_security.h"
 #include "app/callctl/voice/packet_routing.h"
 #include "app/callctl/voice/pass_through.h"
@@ -46,7 +46,8 @@ bool replaces_call(Port port, const ConnectCommand& command) {
     const std::optional<Endpoint>& present = g_info_voice_channel[port];
     if (!present) return false;
     return (present->address != 0 && present->address != command.far_party.address) ||
-           (present->port != 0 && present->port != command.far_party.port) || g_uConnectPort[port] != command.stream.leg;
+           (present->port != 0 && present->port != command.far_party.port) ||
+           g_uConnectPort[port] != command.stream.leg;
 }
 
 void set_gain(Port port, const ConnectCommand& command) {
@@ -82,7 +83,7 @@ void set_up_relay(Port port, const ConnectCommand& command) {
     va_updateRelay(port, command.stream, std::nullopt);
     if (!protect(port, command)) {
         log_always("Port %d, leg %d, %s: media security failed, the stream stays closed\n", port,
-                 raw(command.stream.leg), command.transmits() ? "TX" : "RX");
+                   raw(command.stream.leg), command.transmits() ? "TX" : "RX");
         return;
     }
     if (command.is_paging()) {
@@ -143,7 +144,8 @@ void Dev_Disconnect_Voice(Port port, IeList ies) {
     connected(port, *stream) = false;
     mute_if_last(port, stream->direction);
 
-    const bool was_last = !any_leg_connected(port, Direction::kReceive) && !any_leg_connected(port, Direction::kTransmit);
+    const bool was_last =
+        !any_leg_connected(port, Direction::kReceive) && !any_leg_connected(port, Direction::kTransmit);
     if (was_last && g_SetClearCodec[port]) leave_clear_channel(port);
     release_stream(port, *stream);
 

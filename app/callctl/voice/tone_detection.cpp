@@ -146,8 +146,8 @@ void PrintEventInfo(const dspctl::UndefinedEvent& event) {
     const auto parameters = std::span{event.words}.subspan(event.words.empty() ? 0 : 1);
 
     log_trace("%s Event, Id : %u\n", event.device_level ? "Device" : "Channel", event.id);
-    log_trace("Index : %d, Class : %02x, Type : %02x, Function Code : %04x, Parameters : %zu\n",
-             event.index, event.cmdclass, event.cmdtype, event.function, parameters.size());
+    log_trace("Index : %d, Class : %02x, Type : %02x, Function Code : %04x, Parameters : %zu\n", event.index,
+              event.cmdclass, event.cmdtype, event.function, parameters.size());
     for (const uint16_t parameter : parameters) log_trace("%04x \n", parameter);
 
     if (event.function != kFaxStateIndication || parameters.empty()) return;

@@ -6,10 +6,10 @@
 
 #include "app/callctl/board/settings.h"
 #include "app/callctl/board/tone_tables.h"
+#include "app/callctl/log.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/gain.h"
-#include "app/callctl/log.h"
 #include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/voice_path.h"
 #include "app/dspctl/dctl.h"
@@ -50,7 +50,7 @@ void SetOneDTMF_PCMConfigureLevel(Port port, uint8_t tone, ToneDirection directi
     const int level = std::clamp<int>(wanted, kTwist, kMaxLevel);
     if (to_line) {
         log_trace("DTMF_PCMConfigureLevel : port=%d, dtmf=%d, CurGain=%d, DtmfGain=%d\n", port, tone,
-                 g_oCurrentGain[port].load(), level);
+                  g_oCurrentGain[port].load(), level);
     }
     dspctl::astCountryInfoList_g.update([&](dspctl::CountryTables& countries) {
         dspctl::ToneSegment& digit = countries[eCountry].tones[tone].segments[0];

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/callctl/voice/channel.h"
 #include "app/callctl/log.h"
+#include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/pass_through.h"
 
 namespace gw::callctl {
