@@ -94,7 +94,7 @@ std::optional<Answer> query(Port port, CommandKind kind, size_t answer_size) {
     Answer answer;
     size_t length = 0;
     const int status = dspctl::DCTL_PassThru(port, dspctl::CommandLevel::kConnection,
-                                             dspctl::make_message(dspctl::kApplicationMessage, 0, writer.written()), {},
+                                             dspctl::make_message(dspctl::kApplicationMessage, 0, command.bytes()), {},
                                              MutableBytes{answer.bytes}.first(answer_size), &length);
     if (status != 0 || length < kShortestAnswer) return std::nullopt;
     return answer;
