@@ -7,7 +7,7 @@
 #include <array>
 #include <csignal>
 
-#include "sim/host/check.h"
+#include "sim/host/sockets.h"
 
 namespace gw::sim {
 
@@ -70,13 +70,8 @@ CommandResult run_shell(const std::string& command) {
     Process shell{{{"sh", "-c", command}, {{writing.get(), STDOUT_FILENO}}, false}};
     writing.reset();
 
-    CommandResult result;
-    std::array<char, 4096> block;
-    for (ssize_t count = 0; (count = read(reading.get(), block.data(), block.size())) > 0;) {
-        result.output.append(block.data(), static_cast<size_t>(count));
-    }
-    result.status = shell_status(shell.wait());
-    return result;
+    std::string output = read_to_end(reading.get());
+    return {shell_status(shell.wait()), std::move(output)};
 }
 
 void must_run(const std::string& command) {

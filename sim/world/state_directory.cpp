@@ -1,0 +1,49 @@
+#include "sim/world/state_directory.h"
+
+#include <sodium.h>
+
+#include <fstream>
+
+#include "sim/host/check.h"
+
+namespace gw::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string random_media_key() {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string key(24, ' ');
+    for (char& character : key) character = kAlphabet[randombytes_uniform(kAlphabet.size())];
+    return key;
+}
+
+void add_keys(const fs::path& settings_file) {
+    if (sodium_init() < 0) fail("libsodium cannot start");
+    fs::permissions(settings_file, fs::perms::owner_read | fs::perms::owner_write);
+
+    std::ofstream settings{settings_file, std::ios::app};
+    settings << "\n# Made for this board.\n";
+    settings << "media_default_key=" << random_media_key() << '\n';
+    settings << "media_shared_key=" << random_media_key() << '\n';
+}
+
+}  // namespace
+
+fs::path program_directory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+fs::path prepare_state_directory(const fs::path& state) {
+    std::error_code error;
+    fs::create_directories(state, error);
+    if (error) fail("cannot make " + state.string() + ": " + error.message());
+
+    if (!fs::exists(state / "root/etc/gateway.conf")) {
+        fs::copy(fs::canonical(program_directory() / "../rootfs"), state / "root",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
+        fs::create_directories(state / "root/home/http");
+        add_keys(state / "root/etc/gateway.conf");
+    }
+    return fs::canonical(state);
+}
+
+}  // namespace gw::sim
