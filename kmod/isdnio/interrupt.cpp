@@ -4,6 +4,7 @@
 
 #include "kmod/isdnio/layer1.h"
 #include "kmod/isdnio/registers.h"
+#include "kmod/kernel/scoped.h"
 
 namespace gw::isdnio {
 namespace {
@@ -16,6 +17,7 @@ constexpr uint32_t kFirstRequestPin = 1U << 2;
 std::atomic<bool> installed;
 
 void soc_peb_interrupt() {
+    const kernel::InterruptLock lock;
     const uint32_t inputs = read_gpio(GpioRegister::kInput);
     for (uint8_t line = 0; line < MAX_LINE_NUM; ++line) {
         if ((inputs & kFirstRequestPin << line) == 0) DEV_L1_ProcessInterrupt(line);
