@@ -13,6 +13,7 @@
 #include "sim/board/file_system.h"
 #include "sim/board/gpio.h"
 #include "sim/board/line_ports.h"
+#include "sim/board/transceivers.h"
 #include "sim/clock/clock.h"
 #include "sim/control/control.h"
 #include "sim/kernel/machine.h"
@@ -49,6 +50,7 @@ void start_models(const BoardOptions& options) {
     add_boot_environment_controls();
     add_dsp_control();
     start_gpio(options.lines);
+    start_transceivers();
 
     for (const std::string& line : options.models) {
         if (!control::run(line)) fail("no model understands: " + line);
