@@ -11,6 +11,7 @@
 #include "app/core/trace_switches.h"
 #include "app/core/watchdog.h"
 #include "app/gwmain/main_loop.h"
+#include "app/isdn/l1l2/stack.h"
 #include "platform/priority.h"
 
 namespace gw::gwmain {
@@ -54,6 +55,7 @@ void run() {
 
     open_board();
     load_configuration();
+    isdn::ISDN_Initialization();
 
     core::g_oMainExit = false;
     core::WatchdogEnable();

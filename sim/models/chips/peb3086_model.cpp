@@ -51,8 +51,8 @@ uint8_t Peb3086Model::read(uint32_t offset) {
         case kInterrupts: return interrupt_status();
         default: break;
     }
-    const auto value =
-        offset < kBBase ? read_controller(d_controller, offset - kDBase) : read_controller(b_controller, offset - kBBase);
+    const auto value = offset < kBBase ? read_controller(d_controller, offset - kDBase)
+                                       : read_controller(b_controller, offset - kBBase);
     return value.value_or(last_written(offset));
 }
 
