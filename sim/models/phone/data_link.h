@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "sim/models/phone/lapd_frame.h"
-#include "sim/models/phone/timer.h"
+#include "sim/clock/timer.h"
 
 namespace gw::sim::phone {
 
@@ -88,8 +88,8 @@ private:
     bool peer_busy_ = false;
     bool rejecting_ = false;
     bool refusing_ = false;
-    Timer t200_;
-    Timer t203_;
+    clock::Timer t200_;
+    clock::Timer t203_;
 };
 
 }  // namespace gw::sim::phone

@@ -157,7 +157,7 @@ private:
     std::minstd_rand random_{std::random_device{}()};
     uint16_t reference_ = 0;
     unsigned identity_requests_ = 0;
-    Timer t202_;
+    clock::Timer t202_;
 
     // What waits for a TEI.
     bool link_wanted_ = false;
