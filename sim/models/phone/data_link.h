@@ -5,8 +5,8 @@
 #include <deque>
 #include <functional>
 
-#include "sim/models/phone/lapd_frame.h"
 #include "sim/clock/timer.h"
+#include "sim/models/phone/lapd_frame.h"
 
 namespace gw::sim::phone {
 

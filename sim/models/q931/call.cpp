@@ -62,9 +62,7 @@ void Call::hang_up(uint8_t cause_value) {
         case Phase::kIdle:
         case Phase::kDisconnecting:
         case Phase::kReleasing: return;
-        case Phase::kOffered:
-            send({Type::kReleaseComplete, {cause(cause_value)}});
-            return abandon();
+        case Phase::kOffered: send({Type::kReleaseComplete, {cause(cause_value)}}); return abandon();
         default: send({Type::kDisconnect, {cause(cause_value)}}); return enter_supervised(Phase::kDisconnecting, kT305);
     }
 }
