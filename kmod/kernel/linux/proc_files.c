@@ -1,0 +1,64 @@
+/* Files in /proc/driver. */
+#include <linux/proc_fs.h>
+#include <linux/seq_file.h>
+#include <linux/slab.h>
+
+#include "kmod/kernel/kernel.h"
+
+enum { PATH_SIZE = 64 };
+
+void gwk_report_printf(struct gwk_report* report, const char* format, ...) {
+    va_list arguments;
+
+    va_start(arguments, format);
+    seq_vprintf((struct seq_file*)report, format, arguments);
+    va_end(arguments);
+}
+
+static int show_file(struct seq_file* report, void* unused) {
+    const struct gwk_proc_operations* operations = report->private;
+
+    operations->show((struct gwk_report*)report);
+    return 0;
+}
+
+static int open_file(struct inode* inode, struct file* file) { return single_open(file, show_file, pde_data(inode)); }
+
+static ssize_t write_file(struct file* file, const char __user* buffer, size_t count, loff_t* position) {
+    const struct gwk_proc_operations* operations = pde_data(file_inode(file));
+    const size_t length = min_t(size_t, count, GWK_PROC_WRITE_MAX);
+    char* text;
+    int result;
+
+    if (!operations->write) return -EIO;
+    text = memdup_user_nul(buffer, length);
+    if (IS_ERR(text)) return PTR_ERR(text);
+
+    result = operations->write(text, length);
+    kfree(text);
+    return result < 0 ? result : count;
+}
+
+static const struct proc_ops proc_operations = {
+    .proc_open = open_file,
+    .proc_read = seq_read,
+    .proc_write = write_file,
+    .proc_lseek = seq_lseek,
+    .proc_release = single_release,
+};
+
+int gwk_create_proc_file(const char* name, const struct gwk_proc_operations* operations) {
+    char path[PATH_SIZE];
+
+    /* They show the addresses of calls and captured packets, so they are root's alone. */
+    snprintf(path, sizeof(path), "driver/%s", name);
+    return proc_create_data(path, operations->write ? 0600 : 0400, NULL, &proc_operations, (void*)operations) ? 0
+                                                                                                              : -ENOMEM;
+}
+
+void gwk_remove_proc_file(const char* name) {
+    char path[PATH_SIZE];
+
+    snprintf(path, sizeof(path), "driver/%s", name);
+    remove_proc_entry(path, NULL);
+}
