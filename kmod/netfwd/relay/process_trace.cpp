@@ -21,7 +21,8 @@ constexpr const char* kRegisterNames[GWK_REGISTER_COUNT] = {"PC", "LR", "SP", "I
 constexpr uintptr_t kSavedLr = 4;
 constexpr uintptr_t kSavedFp = 12;
 
-constexpr bool is_push_to_stack(uint32_t instruction) { return instruction >> 10 == 0x3A4B40; }  // stmfd sp!, {...}
+// "stmfd sp!" of registers below r10: where a function sets up its frame with this, it begins one instruction earlier.
+constexpr bool is_push_to_stack(uint32_t instruction) { return instruction >> 10 == 0x3A4B40; }
 
 struct Text {
     std::span<char> buffer;
@@ -73,7 +74,6 @@ void u_backtrace(Text& text, uintptr_t frame) {
         const auto return_address = peek(frame - kSavedLr);
         if (!saved_pc || !return_address) return;
 
-        // The frame's push is preceded by "mov ip, sp", with which the function begins.
         const uint32_t setup = *saved_pc - gwk_stored_pc_offset();
         const auto instruction = peek(setup);
         if (!instruction) return;

@@ -290,7 +290,7 @@ TEST(ProcessTrace, WalksAMadeUpStack) {
         word(offset - 4) = lr;
         word(offset - 12) = caller;
     };
-    word(0x10) = 0xE92DD800;  // stmfd sp!, {fp, ip, lr, pc}
+    word(0x10) = 0xE92D000F;  // stmfd sp!, {r0-r3}
     frame(0x100, kPage + 0x10, 0x8111, kPage + 0x200);
     frame(0x200, kPage + 0x20, 0x8222, kPage + 0x100);  // does not climb
     word(0xFF8) = 0xAA;
