@@ -25,7 +25,8 @@ void relay_streams(benchmark::State& state, unsigned streams) {
     std::vector<gwk_packet*> packets;
     for (unsigned stream = 0; stream < streams; ++stream) {
         ready &= netfwd_command(abi::IOCTL_ADD_NODE, transmit_node(stream)) == 0;
-        packets.push_back(sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(stream), dsp_side(stream), rtp_packet())));
+        packets.push_back(
+            sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(stream), dsp_side(stream), rtp_packet())));
     }
     benchmark::IterationCount sent = 0;
     sim::kernel::on_transmit(Interface::kEth0, [&sent](Bytes) { ++sent; });

@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "app/core/board.h"
+#include "common/abi/netfwd.h"
 #include "platform/proc_files.h"
 #include "sim/control/control.h"
 #include "sim/host/board_link.h"
 #include "sim/host/sockets.h"
 #include "sim/kernel/machine.h"
+#include "sim/kernel/syscalls.h"
 
 namespace gw::sim {
 namespace {
@@ -30,6 +32,23 @@ std::optional<std::string> control_board(control::Words words) {
     return std::nullopt;
 }
 
+// "netfwd COMMAND BYTE..." is a command of /dev/netfwdc, as a program on the board would give it. The answer is its
+// result, and then the bytes of its record.
+std::optional<std::string> control_netfwd(control::Words words) {
+    const auto command = control::number(words, 0);
+    if (!command) return std::nullopt;
+    std::vector<uint8_t> record;
+    for (size_t at = 1; at < words.size(); ++at) {
+        const auto byte = control::number(words, at);
+        if (!byte) return std::nullopt;
+        record.push_back(static_cast<uint8_t>(*byte));
+    }
+
+    std::string answer = std::to_string(kernel::ioctl(abi::kNetfwdMajor, *command, record));
+    for (const uint8_t byte : record) answer += ' ' + std::to_string(byte);
+    return answer;
+}
+
 [[noreturn]] void serve() {
     for (;;) {
         const Descriptor client{accept4(kControlFd, nullptr, nullptr, SOCK_CLOEXEC)};
@@ -44,6 +63,7 @@ std::optional<std::string> control_board(control::Words words) {
 
 void start_control_port() {
     control::add("proc", control_proc);
+    control::add("netfwd", control_netfwd);
     control::add("board", control_board);
     std::thread{serve}.detach();
 }

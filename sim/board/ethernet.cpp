@@ -1,17 +1,21 @@
 #include "sim/board/ethernet.h"
 
+#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 #include <bit>
 #include <functional>
 #include <thread>
 
+#include "app/core/net/interface.h"
 #include "app/core/text.h"
 #include "platform/boot_environment.h"
+#include "platform/ethernet_driver.h"
 #include "sim/host/board_link.h"
 #include "sim/host/namespaces.h"
 #include "sim/host/process.h"
 #include "sim/host/sockets.h"
+#include "sim/kernel/network.h"
 
 namespace gw::sim {
 namespace {
@@ -50,6 +54,26 @@ auto sender(int socket) {
     return [socket](Bytes frame) { send(socket, frame.data(), frame.size(), MSG_DONTWAIT); };
 }
 
+// The user-space kernel routes by what the firmware has told the real one.
+void copy_eth0_settings() {
+    const auto info = core::ipconfig(core::Interface::kEth0);
+    if (!info) return;
+    uint32_t gateway = 0;
+    std::ignore = platform::get_default_gateway(gateway);
+    kernel::configure_interface(
+        kernel::Interface::kEth0,
+        {.mac = info->mac, .address = info->address, .netmask = info->netmask, .gateway = ntohl(gateway)});
+}
+
+void follow_eth0_settings() {
+    const int changes = check(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE), "a netlink socket");
+    const sockaddr_nl groups{.nl_family = AF_NETLINK,
+                             .nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE};
+    check(bind(changes, reinterpret_cast<const sockaddr*>(&groups), sizeof groups), "listening for address changes");
+    copy_eth0_settings();
+    std::thread{receive_frames, changes, [](Bytes) { copy_eth0_settings(); }}.detach();
+}
+
 }  // namespace
 
 EthernetPorts create_interfaces() {
@@ -74,8 +98,12 @@ EthernetPorts create_interfaces() {
 void start_ethernet(EthernetPorts ports) {
     const int wire = ports.wire.release();
     const int stack = ports.stack.release();
-    std::thread{receive_frames, wire, sender(stack)}.detach();
-    std::thread{receive_frames, stack, sender(wire)}.detach();
+    follow_eth0_settings();
+    kernel::on_transmit(kernel::Interface::kEth0, sender(wire));
+    kernel::on_deliver(sender(stack));
+    std::thread{receive_frames, wire, [](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); }}
+        .detach();
+    std::thread{receive_frames, stack, kernel::send_from_stack}.detach();
 }
 
 }  // namespace gw::sim

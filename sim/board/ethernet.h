@@ -14,7 +14,7 @@ struct EthernetPorts {
 // environment, as the boot scripts do. Before any thread starts.
 [[nodiscard]] EthernetPorts create_interfaces();
 
-// Starts carrying frames between the two.
+// Starts carrying frames between the two, through the hooks.
 void start_ethernet(EthernetPorts ports);
 
 }  // namespace gw::sim

@@ -67,6 +67,7 @@ void start_models(const BoardOptions& options) {
 
 void load_modules() {
     std::thread{run_kernel_timers}.detach();
+    if (if_init() != 0) fail("netfwd did not load");
     if (peb_init() != 0) fail("isdnio did not load");
 }
 

@@ -18,7 +18,8 @@ using sim::kernel::Interface;
 constexpr Place kGroup{ipv4(239, 1, 2, 3), 6000};
 constexpr int32_t kGroupSocket = 6000;
 constexpr Place kPlaces[] = {lan_side(0), lan_side(1), dsp_side(0), dsp_side(1), kGroup, kPeer};
-constexpr const char* kFiles[] = {"relay_dump", "ipwatch", "relay_ports", "relay_stat", "relay_ipdump", "relay_ipblock"};
+constexpr const char* kFiles[] = {"relay_dump", "ipwatch",      "relay_ports",
+                                  "relay_stat", "relay_ipdump", "relay_ipblock"};
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -34,17 +35,20 @@ void set_up_streams() {
     must(IOCTL_SET_RELAY, relay_set_req{lan_side(0).port, RELAY_TYPE_LEARN | RELAY_TYPE_TRACE});
     must(IOCTL_SET_RELAY, relay_set_req{lan_side(1).port, RELAY_TYPE_SSRC_LOCK | RELAY_TYPE_RTCP});
     must(IOCTL_SET_DSSRC, relay_dssrc_req{dsp_side(1).port, DiscardOperation::kAdd, 0});
-    must(IOCTL_ADD_RELAY_MC, relay_mc_add_req{kGroupSocket, RELAY_TYPE_MC_GEN | RELAY_TYPE_MC_LOOP, relay_address(kGroup)});
+    must(IOCTL_ADD_RELAY_MC,
+         relay_mc_add_req{kGroupSocket, RELAY_TYPE_MC_GEN | RELAY_TYPE_MC_LOOP, relay_address(kGroup)});
 
     auto listener = receive_node(1);
     listener.descriptor = kGroupSocket;
-    for (auto node : {receive_node(0), receive_node(1), listener, transmit_node(0, kPeer, std::nullopt), transmit_node(0, kGroup),
-                      transmit_node(1, lan_side(0)), transmit_node(1, {kBoardAddress, 7000})}) {
+    for (auto node :
+         {receive_node(0), receive_node(1), listener, transmit_node(0, kPeer, std::nullopt), transmit_node(0, kGroup),
+          transmit_node(1, lan_side(0)), transmit_node(1, {kBoardAddress, 7000})}) {
         node.mode = NODE_MODE_SSRC_CNV | NODE_MODE_TS_CNV;
         must(IOCTL_ADD_NODE, node);
     }
 
-    constexpr uint32_t kEvents = kEventsOn | kEventsConsume | kEventsEventType | kEventsToneType | kEventsRedundancyType;
+    constexpr uint32_t kEvents =
+        kEventsOn | kEventsConsume | kEventsEventType | kEventsToneType | kEventsRedundancyType;
     for (const uint32_t side : {0U, kEventsSendSide}) {
         must(IOCTL_SET_RFC2833, rfc2833_set_req{lan_side().port, kEvents | side, 1, 2, 0, 1, 160});
     }
@@ -54,7 +58,8 @@ void set_up_streams() {
 void set_up_monitors() {
     for (const uint8_t protocol : {kProtocolUdp, kProtocolTcp}) {
         must(IOCTL_ADD_IPDUMP2, ipdump2_req{{.protocol = protocol, .mode = 0x3F, .last_port = 9000}, kPeerAddress, 1});
-        must(IOCTL_ADD_IPDUMP, ipdump_req{{.protocol = protocol, .mode = 0x7B, .first_port = 9001, .last_port = 65535}});
+        must(IOCTL_ADD_IPDUMP,
+             ipdump_req{{.protocol = protocol, .mode = 0x7B, .first_port = 9001, .last_port = 65535}});
     }
     must(IOCTL_ADD_IPBLOCK, ipblock_rule_req{.protocol = kAllProtocols, .range = {1, 999, 1, 0x00FFFFFF, 0xFF000000}});
     must(IOCTL_SET_IPWATCH, kWatchOn | kWatchArp);
@@ -75,7 +80,8 @@ Buffer raw_datagram(Bytes data) {
     if (option_words * 4 <= in.remaining()) {
         datagram[0] += option_words;
         store_be16(&datagram[Ipv4Header::kChecksumOffset], 0);
-        store_be16(&datagram[Ipv4Header::kChecksumOffset], internet_checksum(Bytes{datagram}.first(20 + option_words * 4)));
+        store_be16(&datagram[Ipv4Header::kChecksumOffset],
+                   internet_checksum(Bytes{datagram}.first(20 + option_words * 4)));
     }
     return datagram;
 }
@@ -99,7 +105,8 @@ void run_step(uint8_t kind, uint8_t choice, Bytes data) {
         case 4: return receive(ethernet_frame({kBroadcastMac, kPeerMac, kEtherTypeArp}, data));
         case 5: return run_command(choice, data);
         case 6:
-            std::ignore = sim::kernel::write_proc(kFiles[choice % 2], {reinterpret_cast<const char*>(data.data()), data.size()});
+            std::ignore =
+                sim::kernel::write_proc(kFiles[choice % 2], {reinterpret_cast<const char*>(data.data()), data.size()});
             return;
         default: return sim::kernel::fail_allocations_after(choice < 8 ? choice : -1);
     }

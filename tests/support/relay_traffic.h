@@ -39,7 +39,13 @@ inline Buffer ip_datagram(Ipv4Header header, Bytes segment) {
 
 // With identification 0x1234, "don't fragment" and TTL 64.
 inline Buffer ip_datagram(uint32_t from, uint32_t to, uint8_t protocol, Bytes segment) {
-    return ip_datagram({.identification = 0x1234, .fragment = 0x4000, .ttl = 64, .protocol = protocol, .source = from, .destination = to}, segment);
+    return ip_datagram({.identification = 0x1234,
+                        .fragment = 0x4000,
+                        .ttl = 64,
+                        .protocol = protocol,
+                        .source = from,
+                        .destination = to},
+                       segment);
 }
 
 inline Buffer udp_segment(Place from, Place to, Bytes payload) {
@@ -96,12 +102,15 @@ long netfwd_command(unsigned command, Record record) {
 }
 
 constexpr abi::RelayAddress relay_address(Place place, std::optional<MacAddress> mac = std::nullopt) {
-    return {.address = place.address, .port = place.port, .hardware = {static_cast<uint8_t>(mac ? 6 : 0), mac.value_or(MacAddress{})}};
+    return {.address = place.address,
+            .port = place.port,
+            .hardware = {static_cast<uint8_t>(mac ? 6 : 0), mac.value_or(MacAddress{})}};
 }
 
 constexpr abi::relay_portmap_req<2> port_map(unsigned streams) {
     const auto range = [streams](Place first) {
-        return abi::relay_portmap_entry{0, first.address, first.port, static_cast<uint16_t>(first.port + 2 * streams - 1)};
+        return abi::relay_portmap_entry{0, first.address, first.port,
+                                        static_cast<uint16_t>(first.port + 2 * streams - 1)};
     };
     return {.entries = {range(dsp_side()), range(lan_side())}};
 }
@@ -110,7 +119,8 @@ constexpr abi::relay_add_req head_at(Place local, uint32_t type = abi::RELAY_TYP
     return {local.port, type, relay_address(local, sim::kernel::kRelayMac), ssrc};
 }
 
-constexpr abi::relay_node_req transmit_node(unsigned stream = 0, Place remote = kPeer, std::optional<MacAddress> mac = kPeerMac) {
+constexpr abi::relay_node_req transmit_node(unsigned stream = 0, Place remote = kPeer,
+                                            std::optional<MacAddress> mac = kPeerMac) {
     return {.descriptor = dsp_side(stream).port,
             .source = relay_address(lan_side(stream), kBoardMac),
             .destination = relay_address(remote, mac),

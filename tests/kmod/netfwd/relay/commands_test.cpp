@@ -187,9 +187,11 @@ TEST_F(Commands, TraceGivesTheNewestFirst) {
 }
 
 TEST_F(Commands, FullDiscardListGivesUpItsFirstSlot) {
-    for (uint32_t ssrc = 1; ssrc <= 33; ++ssrc) must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kAdd, ssrc});
+    for (uint32_t ssrc = 1; ssrc <= 33; ++ssrc)
+        must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kAdd, ssrc});
     EXPECT_PRED2(contains, proc("relay_ports"), "440\n\r      d_ssrc: 00000021, discard=0\n\r      d_ssrc: 00000002");
-    for (uint32_t ssrc = 2; ssrc <= 33; ++ssrc) must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kDelete, ssrc});
+    for (uint32_t ssrc = 2; ssrc <= 33; ++ssrc)
+        must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kDelete, ssrc});
     EXPECT_FALSE(contains(proc("relay_ports"), "type: 440"));
 }
 
@@ -282,7 +284,8 @@ TEST_F(Commands, TracesOnlyTheCallersOwnThreads) {
 
 TEST(ProcessTrace, WalksAMadeUpStack) {
     constexpr uintptr_t kPage = 0x20000000;
-    void* const memory = mmap(reinterpret_cast<void*>(kPage), 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const memory =
+        mmap(reinterpret_cast<void*>(kPage), 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_EQ(reinterpret_cast<uintptr_t>(memory), kPage);
     const auto word = [memory](size_t offset) -> uint32_t& { return static_cast<uint32_t*>(memory)[offset / 4]; };
     const auto frame = [&word](size_t offset, uint32_t pc, uint32_t lr, uint32_t caller) {
@@ -301,18 +304,20 @@ TEST(ProcessTrace, WalksAMadeUpStack) {
         std::string buffer(size, ' ');
         return buffer.substr(0, relay::describe_task(task, buffer));
     };
-    EXPECT_EQ(text(),
-              "comm:worker\n\r"
-              "PC:0000000f       LR:0000000e\n\rSP:20000ff8       IP:0000000c\n\rFP:20000100       R10:0000000a\n\r"
-              "R9:00000009       R8:00000008\n\rR7:00000007       R6:00000006\n\rR5:00000005       R4:00000004\n\r"
-              "R3:00000003       R2:00000002\n\rR1:00000001       R0:00000000\n\r"
-              "SP-dump Start:\n\r000000aa 000000bb \n\rSP-dump End:\n\r"
-              "Back-trace Start:\n\r[<2000000c>] from [<00008111>]\n\r[<20000020>] from [<00008222>]\n\rBack-trace End:\n\r");
+    EXPECT_EQ(
+        text(),
+        "comm:worker\n\r"
+        "PC:0000000f       LR:0000000e\n\rSP:20000ff8       IP:0000000c\n\rFP:20000100       R10:0000000a\n\r"
+        "R9:00000009       R8:00000008\n\rR7:00000007       R6:00000006\n\rR5:00000005       R4:00000004\n\r"
+        "R3:00000003       R2:00000002\n\rR1:00000001       R0:00000000\n\r"
+        "SP-dump Start:\n\r000000aa 000000bb \n\rSP-dump End:\n\r"
+        "Back-trace Start:\n\r[<2000000c>] from [<00008111>]\n\r[<20000020>] from [<00008222>]\n\rBack-trace End:\n\r");
     EXPECT_EQ(text(10), "comm:work");
 
     task.registers[GWK_REGISTER_SP] = 0;
     task.registers[GWK_REGISTER_FP] = 0x100;  // unreadable
-    EXPECT_TRUE(text().ends_with("Start:\n\r no stack dump\n\r\n\rSP-dump End:\n\rBack-trace Start:\n\rBack-trace End:\n\r"));
+    EXPECT_TRUE(
+        text().ends_with("Start:\n\r no stack dump\n\r\n\rSP-dump End:\n\rBack-trace Start:\n\rBack-trace End:\n\r"));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ using sim::kernel::Interface;
 struct Frame {
     Buffer bytes;
 
-    [[nodiscard]] std::string part(size_t offset, size_t size) const { return to_hex(Bytes{bytes}.subspan(offset, size)); }
+    [[nodiscard]] std::string part(size_t offset, size_t size) const {
+        return to_hex(Bytes{bytes}.subspan(offset, size));
+    }
     [[nodiscard]] std::string macs() const { return part(0, 12); }
     [[nodiscard]] Place source() const { return {load_be32(&bytes.at(26)), load_be16(&bytes.at(34))}; }
     [[nodiscard]] Place destination() const { return {load_be32(&bytes.at(30)), load_be16(&bytes.at(36))}; }
@@ -82,7 +84,8 @@ protected:
     void from_peer(const Buffer& payload = rtp_packet()) { receive_udp(kPeer, lan_side(), payload); }
     void from_dsp(const Buffer& payload = rtp_packet()) { send_as_dsp(dsp_side(), payload); }
     void send_as_dsp(Place to, const Buffer& payload = rtp_packet()) {
-        receive(ethernet_frame({sim::kernel::kRelayMac, kBoardMac, kEtherTypeIpv4}, udp_datagram(lan_side(), to, payload)));
+        receive(
+            ethernet_frame({sim::kernel::kRelayMac, kBoardMac, kEtherTypeIpv4}, udp_datagram(lan_side(), to, payload)));
     }
 
     // The last fragment first.
@@ -91,7 +94,12 @@ protected:
         for (int offset = static_cast<int>(segment.size() - 1) / 1000 * 1000; offset >= 0; offset -= 1000) {
             const Bytes rest = Bytes{segment}.subspan(offset);
             const auto word = static_cast<uint16_t>(offset / 8 | (rest.size() > 1000 ? 0x2000 : 0));
-            const Ipv4Header header{.identification = 7, .fragment = word, .ttl = 64, .protocol = kProtocolUdp, .source = from.address, .destination = to.address};
+            const Ipv4Header header{.identification = 7,
+                                    .fragment = word,
+                                    .ttl = 64,
+                                    .protocol = kProtocolUdp,
+                                    .source = from.address,
+                                    .destination = to.address};
             receive(ip_frame(ip_datagram(header, rest.first(std::min<size_t>(rest.size(), 1000)))));
         }
     }

@@ -271,7 +271,8 @@ TEST_F(Forwarding, HelpersForTheProxy) {
                         .destination_mac_length = 6};
     const kernel::PacketLock lock;
 
-    auto tcp = received(ip_datagram(1, 2, kProtocolTcp, hex("0001 0002 00000003 00000004 6018 1000 0000 0000 01010100 414243")));
+    auto tcp = received(
+        ip_datagram(1, 2, kProtocolTcp, hex("0001 0002 00000003 00000004 6018 1000 0000 0000 01010100 414243")));
     EXPECT_EQ(to_hex(tcp.payload()), "41 42 43");
     EXPECT_EQ(if_fwd_tcp_packet(tcp, node), relay::kSent);
     gwk_packet_free(tcp.buffer);
@@ -311,7 +312,13 @@ TEST_F(Forwarding, SsrcChecks) {
         {"lock", RELAY_TYPE_SSRC_LOCK, 3, {}, "AAAABA", "AA", "      nf_ssrc: 00000041, s_cnt=3, r_cnt=3\n\r"},
         {"lock, overtaken", RELAY_TYPE_SSRC_LOCK, 3, {}, "AABBBBA", "B", "nf_ssrc: 00000042"},
         {"lock of 0", RELAY_TYPE_SSRC_LOCK, 0, {}, "ABA", "A", "s_cnt=1"},
-        {"discard list", 0, 0, {'B', 'C'}, "ABCB-D", "AD", "type: 400\n\r      d_ssrc: 00000042, discard=2\n\r      d_ssrc: 00000043, discard=1\n\r"},
+        {"discard list",
+         0,
+         0,
+         {'B', 'C'},
+         "ABCB-D",
+         "AD",
+         "type: 400\n\r      d_ssrc: 00000042, discard=2\n\r      d_ssrc: 00000043, discard=1\n\r"},
         {"filter outranks the list", RELAY_TYPE_SSRC_FILTER, 'B', {'B'}, "AB", "B", "discard=0"},
         {"no check", 0, 0, {}, "A-0", "A-0", "type: 0\n\r"},
     };
@@ -321,7 +328,8 @@ TEST_F(Forwarding, SsrcChecks) {
         must(IOCTL_DEL_RELAY, int32_t{8002});
         must(IOCTL_ADD_RELAY, head_at(lan_side(), row.type, row.ssrc));
         must(IOCTL_ADD_NODE, receive_node());
-        for (const uint32_t ssrc : row.discarded) must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kAdd, ssrc});
+        for (const uint32_t ssrc : row.discarded)
+            must(IOCTL_SET_DSSRC, relay_dssrc_req{8002, DiscardOperation::kAdd, ssrc});
 
         std::string passed;
         for (const char letter : row.stream) {

@@ -41,14 +41,10 @@ TEST_F(Monitor, CaptureNeedsTheBoardsOwnSideInFull) {
     must(IOCTL_ADD_NODE, transmit_node());
     enum Caught { kNothing, kReceived, kSent };
     const std::pair<const char*, Caught> cases[] = {
-        {"port=50000", kNothing},
-        {"port=50000 ip=10000001 crypto", kReceived},
-        {"src port=8002", kReceived},
-        {"src port=8002 ip=1", kNothing},
-        {"dir=tx port=4000", kSent},
-        {"dir=tx port=4000 crypto", kNothing},
-        {"dir=tx src port=8002", kNothing},
-        {"dir=tx src port=8002 ip=0x0A0A0AFD", kSent},
+        {"port=50000", kNothing},           {"port=50000 ip=10000001 crypto", kReceived},
+        {"src port=8002", kReceived},       {"src port=8002 ip=1", kNothing},
+        {"dir=tx port=4000", kSent},        {"dir=tx port=4000 crypto", kNothing},
+        {"dir=tx src port=8002", kNothing}, {"dir=tx src port=8002 ip=0x0A0A0AFD", kSent},
     };
     for (const auto& [trigger, caught] : cases) {
         ASSERT_EQ(write_proc("relay_dump", "stop"), 0);
@@ -76,7 +72,10 @@ constexpr uint32_t kMonitorAddress = ipv4(10, 0, 0, 9);
 constexpr MacAddress kMonitorMac{2, 0, 0, 0, 0, 9};
 
 constexpr ipdump2_req mirror(uint32_t mode, uint16_t first, uint16_t last, uint8_t protocol = kProtocolUdp) {
-    return {{.protocol = protocol, .mode = mode, .first_port = first, .last_port = last}, kMonitorAddress, 9000, kMonitorMac};
+    return {{.protocol = protocol, .mode = mode, .first_port = first, .last_port = last},
+            kMonitorAddress,
+            9000,
+            kMonitorMac};
 }
 
 TEST_F(Monitor, MirrorsToTheMonitor) {
@@ -127,7 +126,9 @@ TEST_F(Monitor, MirrorsWhatIsSentButNotItsOwnCopies) {
 // ---- ipblock
 
 constexpr ipblock_rule_req subnet_rule(uint8_t list, uint16_t protocol, uint16_t port = 0, uint8_t last_host = 255) {
-    return {.list = list, .protocol = protocol, .range = {port, port, ipv4(10, 1, 1, 0), ipv4(10, 1, 1, last_host), 0xFFFFFF00}};
+    return {.list = list,
+            .protocol = protocol,
+            .range = {port, port, ipv4(10, 1, 1, 0), ipv4(10, 1, 1, last_host), 0xFFFFFF00}};
 }
 
 TEST_F(Monitor, FilterDecisions) {
@@ -135,8 +136,10 @@ TEST_F(Monitor, FilterDecisions) {
     const uint32_t far = ipv4(10, 1, 1, 200);
     const uint32_t outside = ipv4(10, 2, 0, 1);
     const Buffer probes[] = {
-        udp_datagram({near, 1}, {kBoardAddress, 5060}, {}),    udp_datagram({far, 1}, {kBoardAddress, 5060}, {}),
-        udp_datagram({outside, 1}, {kBoardAddress, 5060}, {}), udp_datagram({near, 1}, {kBoardAddress, 80}, {}),
+        udp_datagram({near, 1}, {kBoardAddress, 5060}, {}),
+        udp_datagram({far, 1}, {kBoardAddress, 5060}, {}),
+        udp_datagram({outside, 1}, {kBoardAddress, 5060}, {}),
+        udp_datagram({near, 1}, {kBoardAddress, 80}, {}),
         ip_datagram(near, kBoardAddress, kProtocolIcmp, hex("0800 F7FF 0000 0000")),
     };
     const auto allow_near = subnet_rule(kAllowList, kProtocolUdp, 5060, 100);
@@ -174,7 +177,9 @@ TEST_F(Monitor, FilterDecisions) {
 }
 
 TEST_F(Monitor, FilterRulesAreCheckedAndListed) {
-    const auto add = [](BlockRange range) { return netfwd_command(IOCTL_ADD_IPBLOCK, ipblock_rule_req{.range = range}); };
+    const auto add = [](BlockRange range) {
+        return netfwd_command(IOCTL_ADD_IPBLOCK, ipblock_rule_req{.range = range});
+    };
     EXPECT_EQ(add({0, 0, 1, 2, 0}), -400);
     EXPECT_EQ(add({0, 0, 1, 0x100, 0xFFFFFF00}), -400);
     EXPECT_EQ(add({2, 1, 1, 2, 0xFFFFFF00}), -401);
@@ -232,7 +237,8 @@ TEST_F(Monitor, WatchRecordsProbesAndClaims) {
     EXPECT_EQ(to_hex(bytes_of(record).subspan(36, 20)), to_hex(hex("7F1AE165 00000000 FD0A0A0A 06 001122334455 00")));
     EXPECT_EQ(netfwd_query(IOCTL_GET_IPWATCH, record), -1);
 
-    for (uint8_t host = 0; host < 120; ++host) receive(arp_frame({ArpPacket::kRequest, {2, host}, 0, {}, kBoardAddress}));
+    for (uint8_t host = 0; host < 120; ++host)
+        receive(arp_frame({ArpPacket::kRequest, {2, host}, 0, {}, kBoardAddress}));
     EXPECT_PRED2(contains, proc("ipwatch"), "count=100\n\rIPWATCH DETECTED:\n\r [0000] ip=10.10.10.253 mac=02:77:");
 
     must(IOCTL_SET_IPWATCH, 0);

@@ -47,8 +47,8 @@ protected:
         Reports texts;
         for (rfc2833_signal report; netfwd_query(IOCTL_GET_RFC2833, report) == 0;) {
             EXPECT_EQ(report.descriptor, 8002);
-            texts.push_back(((report.end_and_volume & kSignalEnd) != 0 ? "end " : "start ") + std::to_string(report.code) +
-                            " after " + std::to_string(report.duration));
+            texts.push_back(((report.end_and_volume & kSignalEnd) != 0 ? "end " : "start ") +
+                            std::to_string(report.code) + " after " + std::to_string(report.duration));
         }
         return texts;
     }
