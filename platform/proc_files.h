@@ -9,7 +9,7 @@ namespace gw::platform {
 
 [[nodiscard]] std::optional<std::string> read_driver_file(std::string_view name);
 
-// One write of the whole text.
+// One write of the whole text. After a refusal errno has the reason.
 [[nodiscard]] bool write_driver_file(std::string_view name, std::string_view text);
 
 }  // namespace gw::platform

@@ -15,6 +15,7 @@ inline constexpr uint8_t kMaxChannels = 8;
 
 inline constexpr char g_ascVersion[] = "6.0Da";
 inline constexpr char g_ascLastUpdateDate[] = "11 NOV 2013";
+inline constexpr char g_ascLastUpdateTime[] = "00:00:00";
 inline constexpr char FTP_ROM_FILENAME[] = "K1T";
 
 // The TDM time slot of each voice channel: two B channels a line, lines four slots apart.

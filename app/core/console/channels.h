@@ -30,6 +30,9 @@ void LI_ClosePrint(int channel);
 // Never waits. The bytes queued, 0 for a closed channel. A text that does not fit is cut and ends in "~\n\r".
 int LI_PutStringPrn(int channel, std::string_view text);
 
+// The bytes that would be queued whole.
+[[nodiscard]] int LI_GetPrintRoom(int channel);
+
 // 1 queued, 0 not.
 int LI_PutCharPrn(int channel, uint8_t byte);
 

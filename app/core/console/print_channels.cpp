@@ -57,6 +57,10 @@ int LI_PutStringPrn(int channel, std::string_view text) {
     return g_PrnDrv.with_open(channel, 0, [text](const Channel& record) { return queue_text(record, text); });
 }
 
+int LI_GetPrintRoom(int channel) {
+    return g_PrnDrv.with_open(channel, -1, [](const Channel& record) { return static_cast<int>(record.queue.room()); });
+}
+
 int LI_PutCharPrn(int channel, uint8_t byte) {
     Channel copy;
     if (g_PrnDrv.with_open(channel, -1, [&](const Channel& record) { return copy = record, 0; }) != 0) return -1;

@@ -1,0 +1,173 @@
+#include "app/maint/commands/probes.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/core/addressing.h"
+#include "app/core/clock.h"
+#include "app/core/console/print.h"
+#include "app/core/net/probes.h"
+#include "app/core/text.h"
+#include "app/maint/input/keyboard.h"
+#include "app/maint/output.h"
+
+namespace gw::maint {
+namespace {
+
+using core::mt_printf;
+using platform::Duration;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kDnsTimeoutMs = 2000;
+constexpr int kNoArpAnswer = -7;
+
+constexpr std::string_view kCommonOptions =
+    "      option(-n) : no proxy arp\n\r"
+    "      option(-cCount) : try count\n\r"
+    "      option(-iInterval-in-second) : wait interval seconds between sending each packet\n\r"
+    "      option(-wWait-in-second) : wait seconds for reply\n\r"
+    "      option(-Iifname) : outgoing interface name, eth0 or wan0\n\r";
+
+struct Options {
+    uint32_t count;
+    Duration interval;
+    uint32_t wait_ms;
+    bool no_proxy;
+    core::Interface interface;
+};
+
+// A decimal fraction, of an hour at most.
+std::optional<Duration> parse_seconds(std::string_view text) {
+    double seconds = 0;
+    const char* const end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (result.ec != std::errc{} || result.ptr != end || !(seconds >= 0 && seconds <= 3600)) return std::nullopt;
+    return std::chrono::round<Duration>(std::chrono::duration<double>{seconds});
+}
+
+// This board has no WAN port in use, so everything leaves by eth0 unless wan0 is asked for.
+std::optional<Options> parse_options(const ParArgs& args, std::string_view default_count) {
+    const auto count = core::parse_number(find_option(args, "-c").value_or(default_count));
+    const auto interval = parse_seconds(find_option(args, "-i").value_or("1"));
+    const auto wait = parse_seconds(find_option(args, "-w").value_or("0.5"));
+    if (!count || !interval || !wait) return std::nullopt;
+    return Options{*count, *interval, static_cast<uint32_t>(*wait / 1ms), find_option(args, "-n").has_value(),
+                   find_option(args, "-I") == "wan0" ? core::Interface::kWan0 : core::Interface::kEth0};
+}
+
+std::string target_word(const ParArgs& args) {
+    for (size_t i = 1; i < args.argc(); ++i) {
+        if (!args[i].starts_with('-') && !args[i].starts_with("src=")) return args.argv[i];
+    }
+    return {};
+}
+
+// Makes the tries, until one says that there is no use in more.
+template <typename Try>
+void repeat(const Options& options, Try make_try) {
+    for (uint32_t left = options.count; left > 0 && make_try() && --left > 0;) {
+        const Duration end = platform::monotonic() + options.interval;
+        do {
+            if (had_ctrlc()) return;
+            platform::sleep(std::clamp<Duration>(end - platform::monotonic(), 0ms, 20ms));
+        } while (platform::monotonic() < end);
+    }
+}
+
+// The board has no DNS server of its own: without -d the query fails.
+std::optional<uint32_t> resolve(const ParArgs& args, const std::string& name) {
+    const uint32_t server = core::ipv4_inet_atoh(find_option(args, "-d").value_or("")).value_or(0);
+    std::vector<core::DnsAddress> found;
+    const int result = core::dnsquery(server, name, false, kDnsTimeoutMs, found, 1);
+    if (result == core::kDnsNoSuchName) {
+        mt_printf(" dns query not found!\n\r");
+    } else if (result <= 0) {
+        mt_printf(" dns query error=%d\n\r", result);
+    } else {
+        const core::DnsAddress& first = found.front();
+        mt_printf(" %s -> %s, ttl=%u seconds\n\r", name.c_str(), core::ipv4_inet_htoa(first.address).c_str(), first.ttl);
+        if (first.address != 0) return first.address;
+        mt_printf(" no or invalid ip-address2!\n\r");
+    }
+    return std::nullopt;
+}
+
+void print_reply(const std::string& target, uint32_t number, Duration time) {
+    const bool long_time = time >= 1s;
+    const auto thousandths = static_cast<uint32_t>(long_time ? time / 1ms : time / 1us);
+    mt_printf(" reply from %s: seq=%u time=%u.%03u %s\n\r", target.c_str(), number, thousandths / 1000,
+              thousandths % 1000, long_time ? "sec" : "ms");
+}
+
+void print_arp_result(int result, const MacAddress& mac, bool own_address) {
+    if (result == 0) {
+        mt_printf(" responded mac -> %s\n\r", core::mac_to_text(mac).c_str());
+        if (own_address) mt_printf(" !!!duplicated ip address!!!\n\r");
+    } else {
+        mt_printf(result == kNoArpAnswer ? " no reply!\n\r" : " arping error!\n\r");
+    }
+}
+
+}  // namespace
+
+void mnt_Ping(const ParArgs& args) {
+    if (args.argc() == 1) {
+        mnt_DumpPrint(" usage : ping |options| ip-address\n\r");
+        mnt_DumpPrint(kCommonOptions);
+        return mnt_DumpPrint("      option(-d-dns-server) : specifying DNS server address\n\r");
+    }
+    const std::string name = target_word(args);
+    if (name.empty()) return mnt_DumpPrint(" no or invalid ip-address!\n\r");
+    const auto options = parse_options(args, "3");
+    if (!options) return print_bad_input();
+
+    auto target = core::ipv4_inet_atoh(name);
+    if (!target) target = resolve(args, name);
+    if (!target) return;
+
+    uint32_t replies = 0;
+    repeat(*options, [&] {
+        Duration time{};
+        const int result = core::ping(options->interface, *target, options->wait_ms, options->no_proxy, &time);
+        if (result == 0) {
+            print_reply(name, ++replies, time);
+        } else {
+            mt_printf(" ping, failure(%d)\n\r", result);
+        }
+        return true;
+    });
+}
+
+void mnt_Arping(const ParArgs& args) {
+    if (args.argc() == 1) {
+        mnt_DumpPrint(" usage : arping |options| ip-address\n\r      option(-s) : send only\n\r");
+        mnt_DumpPrint(kCommonOptions);
+        return mnt_DumpPrint("      option(src=x.x.x.x) : source address\n\r");
+    }
+    const auto target = core::ipv4_inet_atoh(target_word(args));
+    const auto source_text = find_option(args, "src=");
+    const auto source = core::ipv4_inet_atoh(source_text.value_or(""));
+    if (!target || (source_text && !source)) return mnt_DumpPrint(" no or invalid ip-address!\n\r");
+    const auto options = parse_options(args, "1");
+    if (!options) return print_bad_input();
+
+    const bool send_only = find_option(args, "-s").has_value();
+    const bool own_address = *target == ntohl(core::g_dwLocalIpAddr);
+    const uint32_t flags = (send_only ? core::kArpSendOnly : core::kArpWait) |
+                           (options->no_proxy ? core::kArpNoProxy : 0) | (own_address ? core::kArpOwnAddress : 0);
+    repeat(*options, [&] {
+        MacAddress mac{};
+        const int result = source ? gethwaddressbysrc(options->interface, *target, mac, flags, options->wait_ms, *source)
+                                  : gethwaddress(options->interface, *target, mac, flags, options->wait_ms);
+        if (!send_only) {
+            print_arp_result(result, mac, own_address);
+            return true;
+        }
+        mt_printf(result == 0 ? " an arp request was sent!\n\r" : " send fail!\n\r");
+        return result == 0;
+    });
+}
+
+}  // namespace gw::maint
