@@ -9,6 +9,7 @@
 #include "app/gwmain/start_up.h"
 #include "kmod/kernel/kernel.h"
 #include "sim/board/control_port.h"
+#include "sim/board/dsp_wiring.h"
 #include "sim/board/ethernet.h"
 #include "sim/board/file_system.h"
 #include "sim/board/gpio.h"
@@ -17,7 +18,6 @@
 #include "sim/clock/clock.h"
 #include "sim/control/control.h"
 #include "sim/kernel/machine.h"
-#include "sim/platform/csme.h"
 #include "sim/platform/hardware.h"
 #include "sim/world/options.h"
 
@@ -48,7 +48,7 @@ void store_keys(const BoardOptions& options) {
 
 void start_models(const BoardOptions& options) {
     add_boot_environment_controls();
-    add_dsp_control();
+    wire_dsp();
     start_gpio(options.lines);
     start_transceivers();
 

@@ -1,0 +1,60 @@
+#include "sim/board/dsp_wiring.h"
+
+#include "common/packet_headers.h"
+#include "sim/board/line_ports.h"
+#include "sim/kernel/network.h"
+#include "sim/models/dsp/packets.h"
+#include "sim/platform/csme.h"
+
+namespace gw::sim {
+namespace {
+
+// On the TDM bus each transceiver has four slots: B1, B2 and two that carry no speech.
+constexpr unsigned kSlotsPerLine = 4;
+
+void take_from_line(unsigned line, LineRecord kind, Bytes samples) {
+    if (kind != LineRecord::kB1Samples && kind != LineRecord::kB2Samples) return;
+    const unsigned slot = line * kSlotsPerLine + (kind == LineRecord::kB2Samples ? 1 : 0);
+    board_dsp().receive_samples(static_cast<uint16_t>(slot), samples);
+}
+
+void give_to_line(uint16_t slot, Bytes samples) {
+    const unsigned line = slot / kSlotsPerLine;
+    const unsigned channel = slot % kSlotsPerLine;
+    if (line >= kLineCount || channel > 1) return;
+    send_to_line(line, channel == 0 ? LineRecord::kB1Samples : LineRecord::kB2Samples, samples);
+}
+
+// The DSP's packets arrive on eth0, whose driver takes off a VLAN tag. Only a paging group's do not pass the relay:
+// the DSP puts those on the LAN itself.
+void give_to_ethernet(Bytes tagged_frame) {
+    ByteReader in{tagged_frame};
+    EthernetHeader link{in.array<6>(), in.array<6>(), kEtherTypeIpv4};
+    in.skip(dsp::is_tagged(tagged_frame) ? 6 : 2);
+    const Bytes datagram = in.rest();
+    in.skip(16);
+    const uint32_t destination = in.be32();
+    link.destination = is_multicast(destination) ? multicast_mac(destination) : kernel::kRelayMac;
+
+    dsp::Octets frame(EthernetHeader::kSize + datagram.size());
+    ByteWriter out{frame};
+    link.write(out);
+    out.bytes(datagram);
+    if (is_multicast(destination)) {
+        kernel::send_from_stack(frame);
+    } else {
+        kernel::receive_frame(kernel::Interface::kEth0, frame);
+    }
+}
+
+}  // namespace
+
+void wire_dsp() {
+    add_dsp_control();
+    listen_to_lines(take_from_line);
+    board_dsp().connect_slots(give_to_line);
+    board_dsp().connect_ethernet(give_to_ethernet);
+    kernel::on_transmit(kernel::Interface::kEth1, [](Bytes frame) { board_dsp().receive_frame(frame); });
+}
+
+}  // namespace gw::sim
