@@ -5,6 +5,7 @@
 
 #include "app/core/board.h"
 #include "app/core/config_store.h"
+#include "app/core/console/init_task.h"
 #include "app/core/ethernet_driver.h"
 #include "app/core/fault_log.h"
 #include "app/core/settings.h"
@@ -56,6 +57,7 @@ void run() {
     open_board();
     load_configuration();
     isdn::ISDN_Initialization();
+    core::UartInit();
 
     core::g_oMainExit = false;
     core::WatchdogEnable();

@@ -19,7 +19,8 @@ enum TextError { kHasNul = -1, kOneBlank = -2, kLongName = -3, kNoNumber = -4, k
 }  // namespace
 
 StatusFrame::Outcome StatusFrame::take(uint8_t byte) {
-    if (byte == kEnd) return std::exchange(state_, State::kIdle) == State::kClosed ? Outcome::kComplete : Outcome::kBadEnd;
+    if (byte == kEnd)
+        return std::exchange(state_, State::kIdle) == State::kClosed ? Outcome::kComplete : Outcome::kBadEnd;
     if (byte != kMark) return take_character(static_cast<char>(byte));
     take_mark();
     return Outcome::kPending;

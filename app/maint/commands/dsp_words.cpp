@@ -171,7 +171,8 @@ bool set_echo_gain(WordArguments& in) {
     const Port port = in.port(1);
     const uint32_t level = in.decimal(2, callctl::kMaxGainLevel);
     if (!in.complete()) return false;
-    callctl::set_template_parameter(Template::kEchoCancellerGain, 0, static_cast<uint16_t>(callctl::g_GainLevel[level]));
+    callctl::set_template_parameter(Template::kEchoCancellerGain, 0,
+                                    static_cast<uint16_t>(callctl::g_GainLevel[level]));
     send(port, {Template::kEchoCancellerGain});
     return true;
 }
@@ -197,7 +198,11 @@ bool set_echo_canceller(WordArguments& in) {
     const bool on = in.decimal(1) != 0;
     const uint32_t mode = on || !in.rest().empty() ? in.decimal(1) : 0;
     if (!in.complete()) return false;
-    if (on) callctl::set_template_parameter(Template::kEchoCancellerOn, 0, mode == 1 ? 0x908F : mode == 2 ? 0x901F : 0x900F);
+    if (on)
+        callctl::set_template_parameter(Template::kEchoCancellerOn, 0,
+                                        mode == 1   ? 0x908F
+                                        : mode == 2 ? 0x901F
+                                                    : 0x900F);
     send(port, {on ? Template::kEchoCancellerOn : Template::kEchoCancellerOff});
     return true;
 }

@@ -117,7 +117,8 @@ bool show_gpio(In) {
     platform::read_device(core::devgpio, abi::GPIO_RD_INPUTS, inputs);
     mt_printf("buff=%02x,%02x,%02x,%02x,%02x,%02x,%02x,%02x\r\n", inputs[0], inputs[1], inputs[2], inputs[3], inputs[4],
               inputs[5], inputs[6], inputs[7]);
-    mt_printf("Baord Issue = %u\r\n", load_le32(inputs.data()) >> abi::kInputBoardIssueShift & abi::kInputBoardIssueMask);
+    mt_printf("Baord Issue = %u\r\n",
+              load_le32(inputs.data()) >> abi::kInputBoardIssueShift & abi::kInputBoardIssueMask);
     return true;
 }
 
@@ -158,7 +159,8 @@ bool mnt_ProcessDisplayCmd(In in) {
                                        isdn::mnt_DisplayLayer3State};
     if (in.rest().empty()) {
         mt_printf("\r\nDisplay Options\n\r");
-        for (int layer = 1; layer <= 3; ++layer) mt_printf("usage : dp l%d    - Display layer%d states\n\r", layer, layer);
+        for (int layer = 1; layer <= 3; ++layer)
+            mt_printf("usage : dp l%d    - Display layer%d states\n\r", layer, layer);
         return true;
     }
     const uint32_t layer = in.take("l") ? in.decimal(1, std::size(kDisplays)) : 0;
@@ -172,9 +174,12 @@ bool mnt_ProcessDisplayCmd(In in) {
 }
 
 bool mnt_ProcessLineCmd(In in) {
-    constexpr const char* kLeds[] = {"LOS(Loss of Signal)",          "AIS(Alarm Indication Signal)",
-                                     "MF(Multi Frame Error)",        "RAI(Remote Alarm Indication)",
-                                     "CRC error",                    "IN USE"};
+    constexpr const char* kLeds[] = {"LOS(Loss of Signal)",
+                                     "AIS(Alarm Indication Signal)",
+                                     "MF(Multi Frame Error)",
+                                     "RAI(Remote Alarm Indication)",
+                                     "CRC error",
+                                     "IN USE"};
     if (in.rest().empty()) {
         mt_printf("\r\nDisplay Options\n\rusage : line status    - Display line states\n\r");
     } else if (in.rest() != "status") {

@@ -87,7 +87,8 @@ std::optional<uint32_t> resolve(const ParArgs& args, const std::string& name) {
         mt_printf(" dns query error=%d\n\r", result);
     } else {
         const core::DnsAddress& first = found.front();
-        mt_printf(" %s -> %s, ttl=%u seconds\n\r", name.c_str(), core::ipv4_inet_htoa(first.address).c_str(), first.ttl);
+        mt_printf(" %s -> %s, ttl=%u seconds\n\r", name.c_str(), core::ipv4_inet_htoa(first.address).c_str(),
+                  first.ttl);
         if (first.address != 0) return first.address;
         mt_printf(" no or invalid ip-address2!\n\r");
     }
@@ -159,8 +160,9 @@ void mnt_Arping(const ParArgs& args) {
                            (options->no_proxy ? core::kArpNoProxy : 0) | (own_address ? core::kArpOwnAddress : 0);
     repeat(*options, [&] {
         MacAddress mac{};
-        const int result = source ? gethwaddressbysrc(options->interface, *target, mac, flags, options->wait_ms, *source)
-                                  : gethwaddress(options->interface, *target, mac, flags, options->wait_ms);
+        const int result = source
+                               ? gethwaddressbysrc(options->interface, *target, mac, flags, options->wait_ms, *source)
+                               : gethwaddress(options->interface, *target, mac, flags, options->wait_ms);
         if (!send_only) {
             print_arp_result(result, mac, own_address);
             return true;

@@ -63,7 +63,8 @@ void print_first_line(std::string_view text) {
 void release_srtp_contexts() {
     for (const uint32_t list : {0U, abi::kSrtpTransmit}) {
         abi::srtp_del_req request{.flags = list};
-        const int result = platform::control_device(callctl::g_fdIpFilter, abi::IOCTL_DEL_SRTP, mutable_bytes_of(request));
+        const int result =
+            platform::control_device(callctl::g_fdIpFilter, abi::IOCTL_DEL_SRTP, mutable_bytes_of(request));
         if (result < 0) mt_printf("error=%d\n\r", result);
     }
 }

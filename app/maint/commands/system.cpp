@@ -142,7 +142,8 @@ void list_threads() {
 void trace_thread(int32_t pid) {
     const auto request = std::make_unique<abi::proc_trace_req<>>();
     request->header.pid = pid;
-    const int result = platform::control_device(callctl::g_fdIpFilter, abi::IOCTL_PROC_TRACE, mutable_bytes_of(*request));
+    const int result =
+        platform::control_device(callctl::g_fdIpFilter, abi::IOCTL_PROC_TRACE, mutable_bytes_of(*request));
     if (result < 0) {
         mt_printf("error=%d\n\r", result);
     } else {

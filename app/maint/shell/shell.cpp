@@ -62,23 +62,12 @@ struct UnlistedWord {
 };
 
 constexpr UnlistedWord kUnlistedWords[] = {
-    {"trace", uart_TraceSetting},
-    {"rp", mnt_ProcRelayPorts},
-    {"rport", mnt_ProcRelayPorts},
-    {"rc", mnt_ProcRelayCrypto},
-    {"rcrypto", mnt_ProcRelayCrypto},
-    {"rs", mnt_ProcRelayStat},
-    {"rstat", mnt_ProcRelayStat},
-    {"rd", mnt_ProcRelayDump},
-    {"rdump", mnt_ProcRelayDump},
-    {"mr", mnt_MemoryDump_},
-    {"mr.", mnt_MemoryDump_},
-    {"mw", mnt_MemorySet},
-    {"mw.", mnt_MemorySet},
-    {"phy", mnt_ProcPhyReg},
-    {"eth", show_ethernet_counters},
-    {"pid", mnt_ProcessPriority},
-    {"factory", uart_FactorySetting},
+    {"trace", uart_TraceSetting}, {"rp", mnt_ProcRelayPorts},       {"rport", mnt_ProcRelayPorts},
+    {"rc", mnt_ProcRelayCrypto},  {"rcrypto", mnt_ProcRelayCrypto}, {"rs", mnt_ProcRelayStat},
+    {"rstat", mnt_ProcRelayStat}, {"rd", mnt_ProcRelayDump},        {"rdump", mnt_ProcRelayDump},
+    {"mr", mnt_MemoryDump_},      {"mr.", mnt_MemoryDump_},         {"mw", mnt_MemorySet},
+    {"mw.", mnt_MemorySet},       {"phy", mnt_ProcPhyReg},          {"eth", show_ethernet_counters},
+    {"pid", mnt_ProcessPriority}, {"factory", uart_FactorySetting},
 };
 
 CommandLine k_stack{"\n\rmain> ", cmd_maint};
