@@ -1,4 +1,5 @@
 #include <map>
+#include <thread>
 
 #include "app/callctl/gwlnk/sender.h"
 #include "app/callctl/nms/counters.h"
@@ -146,6 +147,16 @@ TEST_F(Nms, TenAlarmsWaitForTheNextCheck) {
     ASSERT_EQ(events.size(), 10U);
     EXPECT_EQ(events[9].tick, 100U);
     EXPECT_EQ(events[9].message, "C0 00 00 00 07 02 92 00 0A 01 01 05 02 01 02 03 02 00 09");
+}
+
+TEST_F(Nms, ProvokedAlertComesBackAsAnAlarm) {
+    makeAlertIND(0x0021);
+    std::vector<Event> events;
+    for (int tries = 0; tries < 6000 && events.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});  // for the DSP's receive thread
+        events = run(100);
+    }
+    EXPECT_EQ(events.at(0).body, "01 01 03 02 01 FF 03 02 00 21");
 }
 
 }  // namespace
