@@ -3,14 +3,18 @@
 
 #include <cstdio>
 
+#include "app/callctl/board/start.h"
+#include "app/callctl/voice/start.h"
 #include "app/core/board.h"
 #include "app/core/config_store.h"
 #include "app/core/console/init_task.h"
 #include "app/core/ethernet_driver.h"
 #include "app/core/fault_log.h"
+#include "app/core/net/phy.h"
 #include "app/core/settings.h"
 #include "app/core/trace_switches.h"
 #include "app/core/watchdog.h"
+#include "app/gwmain/link_service.h"
 #include "app/gwmain/main_loop.h"
 #include "app/isdn/l1l2/stack.h"
 #include "platform/priority.h"
@@ -59,8 +63,13 @@ void run() {
     isdn::ISDN_Initialization();
     core::UartInit();
 
+    if (callctl::InitializeValue() < 0) std::puts("The board's addresses could not be read\r");
+    callctl::Dctl_Init_Dev();
+    core::WatchdogPulse(true);
+    CreateSvcThread();
+
     core::g_oMainExit = false;
-    core::WatchdogEnable();
+    core::GW_CheckPHY();
     core::WatchdogPulse(true);
     main_loop();
 }

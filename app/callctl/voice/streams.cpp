@@ -159,6 +159,11 @@ void Dev_Disconnect_Voice(Port port, IeList ies) {
 
 Leg current_leg(Port port) { return g_uConnectPort[port]; }
 
+bool is_voice_connected(Port port) {
+    const auto lock = lock_calls();
+    return g_info_voice_channel[port].has_value();
+}
+
 bool is_connected(Port port, Stream stream) { return connected(port, stream); }
 
 Endpoint far_party_of(Port port) { return g_info_voice_channel[port].value_or(Endpoint{}); }
