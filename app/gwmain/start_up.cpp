@@ -60,17 +60,19 @@ void run() {
 
     open_board();
     load_configuration();
-    isdn::ISDN_Initialization();
-    core::UartInit();
 
-    if (callctl::InitializeValue() < 0) std::puts("The board's addresses could not be read\r");
+    const bool has_addresses = callctl::InitializeValue() == 0;
     callctl::Dctl_Init_Dev();
     core::WatchdogPulse(true);
     CreateSvcThread();
+    isdn::ISDN_Initialization();
+    core::UartInit();
+    core::WatchdogPulse(true);
 
     core::g_oMainExit = false;
     core::GW_CheckPHY();
     core::WatchdogPulse(true);
+    if (!has_addresses) callctl::Err_InitializeValue();
     main_loop();
 }
 

@@ -60,7 +60,8 @@ TEST(Registration, ColdStartBringsCallIdsAndTones) {
         // A cable that comes back is reported like the answer to a poll.
         korb.set_polling(false);
         ASSERT_TRUE(korb.sync());
-        while (korb.await_event(kPoll, 0ms)) {}
+        while (korb.await_event(kPoll, 0ms)) {
+        }
         board.control("dsp link 0");
         board.control("dsp link 1");
         EXPECT_TRUE(korb.await_event(0, kPoll));
@@ -72,12 +73,14 @@ TEST(Registration, SilentKorbIsSoughtByMulticast) {
     Board board{{.speed = 50}, false};
     Korb korb{{.answers = false}};
     board.power_on();
-    for (const bool multicast : {false, true, true}) EXPECT_EQ(korb.await_event(kRegistration).value().multicast, multicast);
+    for (const bool multicast : {false, true, true})
+        EXPECT_EQ(korb.await_event(kRegistration).value().multicast, multicast);
 
     korb.set_answering(true);
     korb.offer_registration();
     ASSERT_TRUE(korb.await_registration());
-    const auto to_group = board.decode("lan.pcap", "udp.length > 60 && ip.dst == 239.20.19.50", {"ip.src", "udp.dstport"});
+    const auto to_group =
+        board.decode("lan.pcap", "udp.length > 60 && ip.dst == 239.20.19.50", {"ip.src", "udp.dstport"});
     EXPECT_EQ(to_group, std::vector<std::string>(2, "10.10.10.253\t6254"));
 }
 
@@ -123,7 +126,8 @@ TEST(Registration, AddressAndDscpFromTheKorbSurviveRestarts) {
     EXPECT_EQ(board.boots(), 3);
 
     // The events that are as long as a registration, but for the resends: only the first had no DSCP yet.
-    auto marks = board.decode("lan.pcap", "ip.src == 10.10.10.77 && udp.dstport == 5588 && udp.length > 80 && !icmp", {"ip.dsfield"});
+    auto marks = board.decode("lan.pcap", "ip.src == 10.10.10.77 && udp.dstport == 5588 && udp.length > 80 && !icmp",
+                              {"ip.dsfield"});
     EXPECT_EQ(marks.front(), "0x00");
     marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
     EXPECT_EQ(marks, (std::vector<std::string>{"0x00", "0xb8"}));
@@ -148,7 +152,8 @@ TEST(NetworkManagement, ReportsCountersAndAlarms) {
     board.power_on();
     ASSERT_TRUE(korb.await_registration());
 
-    ASSERT_TRUE(korb.command(0, kStatistics, hex("01 04 00000001  02 01 01  03 01 02  04 01 FF  05 02 0009  30 01 01")));
+    ASSERT_TRUE(
+        korb.command(0, kStatistics, hex("01 04 00000001  02 01 01  03 01 02  04 01 FF  05 02 0009  30 01 01")));
     ASSERT_TRUE(korb.await_event(kStatistics));
     for (int call = 0; call < 2; ++call) {
         ASSERT_TRUE(connect_call(korb, 2) && keeps_sending(board, 4));

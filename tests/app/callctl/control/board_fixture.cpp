@@ -20,6 +20,7 @@ namespace gw::test {
 Above above;
 
 void BoardControl::start(const Config& config) {
+    ASSERT_EQ(std::system("ip link add eth1 type veth peer name dsp"), 0);
     sim::clock::freeze();
     core::set_board_size(2);
     core::ISDM_InitDev();
@@ -30,7 +31,8 @@ void BoardControl::start(const Config& config) {
 
     syslink::ptMsgQInitialize();
     event_queue_ = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_PROT_TX, syslink::PT_MSGQ_MODE_RCV);
-    callctl::g_atAppMainMsgQIDs.commands = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_APP_MAIN, syslink::PT_MSGQ_MODE_RCV_NB);
+    callctl::g_atAppMainMsgQIDs.commands =
+        syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_APP_MAIN, syslink::PT_MSGQ_MODE_RCV_NB);
     callctl::g_atAppMainMsgQIDs.events = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_PROT_TX, syslink::PT_MSGQ_MODE_SND);
 }
 
@@ -58,7 +60,8 @@ bool BoardControl::deliver(const std::string& message, uint8_t queue_code, uint3
     const Buffer payload = hex(message);
     syslink::PtMsgQBuffer buffer{};
     const size_t length = syslink::ptMsgQWriteParamType3(buffer, {sub_message, {}, payload});
-    EXPECT_TRUE(syslink::ptMsgQWriteHeaderAll(buffer, syslink::PT_MSGQ_OBJ_PROT_RX, syslink::PtMessage{queue_code}, length - 4));
+    EXPECT_TRUE(syslink::ptMsgQWriteHeaderAll(buffer, syslink::PT_MSGQ_OBJ_PROT_RX, syslink::PtMessage{queue_code},
+                                              length - 4));
     return callctl::Process_GWLNK_Msg(Bytes{buffer}.first(length)) == callctl::Outcome::kRestartBoard;
 }
 
@@ -129,7 +132,9 @@ void ppp_disable(Port circuit) { note("data off", circuit); }
 void ppp_store_data_to_tmpbuf(Port circuit, Bytes first_part) { note("keep", circuit, first_part); }
 void ppp_discard_first_part(Port circuit) { note("discard", circuit); }
 void ppp_xferdata(Port circuit, Bytes data) { note("send", circuit, data); }
-void ISDB_Q931CmdProcess(Port circuit, uint8_t code, Bytes body) { note("q931 " + std::to_string(code), circuit, body); }
+void ISDB_Q931CmdProcess(Port circuit, uint8_t code, Bytes body) {
+    note("q931 " + std::to_string(code), circuit, body);
+}
 void ISDB_SetLineAttributes(Port circuit, IeList ies) { note("line", circuit, ies.bytes()); }
 bool ISDB_BchannelIsAvailable(Port circuit) { return circuit != 3; }
 void ISDN_ForcedCallRelease(Port circuit) { note("release", circuit); }

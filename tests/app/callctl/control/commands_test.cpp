@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "app/callctl/board/attributes.h"
 #include "app/callctl/board/cabinet.h"
 #include "app/callctl/board/diffserv.h"
 #include "app/callctl/board/isdn_commands.h"
@@ -59,7 +60,8 @@ TEST(Ies, SubIesAreSoughtInEveryContainerUpToAnEmptyIe) {
 
 TEST(KorbMac, BadTextGivesZeros) {
     EXPECT_EQ(to_hex(MacStrtoHex("027F3c0000aB")), "02 7F 3C 00 00 AB");
-    for (const char* text : {"", "027f3c", "027f3c0000ag", "02:7f:3c:00:00:ab"}) EXPECT_EQ(MacStrtoHex(text), MacAddress{}) << text;
+    for (const char* text : {"", "027f3c", "027f3c0000ag", "02:7f:3c:00:00:ab"})
+        EXPECT_EQ(MacStrtoHex(text), MacAddress{}) << text;
 }
 
 TEST_F(Commands, OnlyWholeMessagesOfTheKorbOnKnownCallIdsAreRun) {
@@ -80,10 +82,12 @@ TEST_F(Commands, OnlyWholeMessagesOfTheKorbOnKnownCallIdsAreRun) {
 
     command(192, "00 55", 1);
     ISDB_SendEventToKORP(1, 192, hex("00 66"));
-    EXPECT_EQ(console.take(), "[0] Process_GWLNK_Msg [port=1] : CmdEvt=c0,len=2\r\n"
-                              "[0] Send_GWLNK_Msg : Evt=c0, DataLen=2, Ip=10.10.10.2\r\n");
+    EXPECT_EQ(console.take(),
+              "[0] Process_GWLNK_Msg [port=1] : CmdEvt=c0,len=2\r\n"
+              "[0] Send_GWLNK_Msg : Evt=c0, DataLen=2, Ip=10.10.10.2\r\n");
     Reg_GWLNK_Msg(false, StartPoint::kCold);
-    EXPECT_TRUE(console.take().starts_with("\r\n[0] Send_GWLNK_Msg : Evt=1f, DataLen=60, Ip=\r\nFEFEFEFE07021F003C0106"));
+    EXPECT_TRUE(
+        console.take().starts_with("\r\n[0] Send_GWLNK_Msg : Evt=1f, DataLen=60, Ip=\r\nFEFEFEFE07021F003C0106"));
 }
 
 TEST_F(Commands, IsdnCommandsReachTheirLayers) {
@@ -118,7 +122,8 @@ std::string tone(size_t id) {
     const auto params = dspctl::astCountryInfoList_g.load()[0].tones[id];
     std::string text = std::to_string(params.repeat_count) + ":";
     for (const auto& part : std::span{params.segments}.first(params.segment_count)) {
-        text += core::format(" %d/%d+%d/%d %d/%d", part.frequency1, part.level1, part.frequency2, part.level2, part.on_ms, part.off_ms);
+        text += core::format(" %d/%d+%d/%d %d/%d", part.frequency1, part.level1, part.frequency2, part.level2,
+                             part.on_ms, part.off_ms);
     }
     return text;
 }
@@ -179,9 +184,12 @@ TEST_F(Commands, BoardAttributesAreTakenWhereTheyAreWhole) {
 TEST_F(Commands, CabinetCheckIsRelayedBothWays) {
     start_registered();
     EXPECT_FALSE(Send_CabinetCheck_Msg("OK"));
-    command(7, "7F 04 08 02 0003");
-    command(7, "7F 07 06 01 01 08 02 0003");
-    command(7, "7F 03 06 01 01");
+    const auto attributes = [](const char* body) {
+        if (const auto number = ISDB_SetBoardAttributes(IeList{hex(body)})) tell_cabinet_monitor(*number);
+    };
+    attributes("7F 04 08 02 0003");
+    attributes("7F 07 06 01 01 08 02 0003");
+    attributes("7F 03 06 01 01");
     EXPECT_EQ(take_calls(), "cabinet 01 00 00 03; cabinet 01");
 
     EXPECT_TRUE(Send_CabinetCheck_Msg("OK"));
@@ -191,7 +199,7 @@ TEST_F(Commands, CabinetCheckIsRelayedBothWays) {
     EXPECT_TRUE(events.at(1).body.starts_with("7F FE 07 FC 78"));
 
     command(31, kCallIdSet + kZtSystem);
-    command(7, "7F 03 06 01 00");
+    attributes("7F 03 06 01 00");
     EXPECT_EQ(take_calls(), "");
 }
 
@@ -202,7 +210,11 @@ TEST_F(Commands, DscpComesBackFromTheConfiguration) {
         const char* value;
         const char* behaviour;
         uint8_t tos;
-    } rows[] = {{"2E", "PHB_EF", 0xB8}, {"1A", "PHB_AF", 0x68}, {"AE", "PHB_EF", 0xB8}, {"00", "PHB_DE", 0}, {"21", "PHB_UD", 0x84}};
+    } rows[] = {{"2E", "PHB_EF", 0xB8},
+                {"1A", "PHB_AF", 0x68},
+                {"AE", "PHB_EF", 0xB8},
+                {"00", "PHB_DE", 0},
+                {"21", "PHB_UD", 0x84}};
     for (const auto& row : rows) {
         command(7, std::string{"59 01"} + row.value);
         EXPECT_EQ(committed("PHBCLASS_RTP"), row.behaviour);
@@ -225,8 +237,13 @@ TEST_F(Commands, DscpComesBackFromTheConfiguration) {
 }
 
 TEST_F(Commands, SettingsAreLoadedAtStart) {
-    start({{"DUALFILTER", "DFDATTEN"}, {"FAXECHOCAN", "DISABLED"}, {"NETWORK_JITTER", "75"}, {"TDMSIDECODEC", "ULAW"},
-           {"IF0VLANTAG", "300"}, {"IF0PRIORITYTAG", "5"}, {"IF0IPADDRESS", "1.2.3.4"}});
+    start({{"DUALFILTER", "DFDATTEN"},
+           {"FAXECHOCAN", "DISABLED"},
+           {"NETWORK_JITTER", "75"},
+           {"TDMSIDECODEC", "ULAW"},
+           {"IF0VLANTAG", "300"},
+           {"IF0PRIORITYTAG", "5"},
+           {"IF0IPADDRESS", "1.2.3.4"}});
     EXPECT_EQ(template_command(Template::kDualFilterOn).parameters[0], 0x920F);
     EXPECT_EQ(template_command(Template::kAdaptiveJitterBuffer).parameters[2], 75);
     EXPECT_FALSE(g_FaxEchocan);
@@ -252,7 +269,8 @@ TEST_F(Commands, UpgradeStoresItsOrdersOrLeavesTheBoardRunning) {
     const auto upgrade = [](const std::string& body) {
         Cmd_Upgrade(IeList{hex(body)});
         std::string keys;
-        for (const char* key : {"UPGRADE", "UPGR_SERV", "UPGR_FILENAME", "UPGR_METHOD", "UPGR_MODE"}) keys += committed(key) + " ";
+        for (const char* key : {"UPGRADE", "UPGR_SERV", "UPGR_FILENAME", "UPGR_METHOD", "UPGR_MODE"})
+            keys += committed(key) + " ";
         return keys + take_calls();
     };
     EXPECT_EQ(upgrade("04 01 02  02 64" + std::string(200, '4')), "- - old.rom - - ");
@@ -260,7 +278,8 @@ TEST_F(Commands, UpgradeStoresItsOrdersOrLeavesTheBoardRunning) {
 
     command(29);
     above.ftp_starts = false;
-    EXPECT_EQ(upgrade("01 04 0A0A0A07  02 04 612E7200  03 01 01  04 01 02"), "YES 10.10.10.7 a.r FTP PASV mask; ftp; unmask");
+    EXPECT_EQ(upgrade("01 04 0A0A0A07  02 04 612E7200  03 01 01  04 01 02"),
+              "YES 10.10.10.7 a.r FTP PASV mask; ftp; unmask");
     EXPECT_TRUE(core::g_bWatchdog);
     run(14000);
     EXPECT_TRUE(restarting) << "the poll watch went on";

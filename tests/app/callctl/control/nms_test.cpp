@@ -19,7 +19,8 @@ protected:
     void SetUp() override { start_registered(); }
 
     void request(int id, int item, int period, int count, const std::string& more = "") {
-        command(144, core::format("01 04 %08X 02 01 01 03 01 %02X 04 01 %02X 05 02 %04X", id, item, period, count) + more);
+        command(144,
+                core::format("01 04 %08X 02 01 01 03 01 %02X 04 01 %02X 05 02 %04X", id, item, period, count) + more);
     }
     void stop(int id) { command(144, core::format("01 04 %08X 02 01 00", id)); }
 
@@ -75,11 +76,13 @@ TEST_F(Nms, FiveRequestsRunAtATime) {
 
 TEST_F(Nms, VoiceCountersAreSummedAcrossCalls) {
     for (const uint8_t port : {1, 2, 3}) connect_call(port);
-    let_dsp_count(kVoice, 180, {{56, 100}, {76, 90}, {64, 1}, {84, 2}, {96, 4}, {100, 5}, {104, 6}, {116, 7}, {156, 3}, {176, 5}});
+    let_dsp_count(kVoice, 180,
+                  {{56, 100}, {76, 90}, {64, 1}, {84, 2}, {96, 4}, {100, 5}, {104, 6}, {116, 7}, {156, 3}, {176, 5}});
     request(1, 2, 1, 9, "30 01 02 31 03 01 09 03");
     EXPECT_EQ(reported(), (Counters{100, 90, 3, 4, 5, 6, 7, 8}));
 
-    let_dsp_count(kVoice, 180, {{56, 150}, {76, 95}, {64, 1}, {84, 2}, {96, 4}, {100, 5}, {104, 6}, {116, 7}, {156, 3}, {176, 5}});
+    let_dsp_count(kVoice, 180,
+                  {{56, 150}, {76, 95}, {64, 1}, {84, 2}, {96, 4}, {100, 5}, {104, 6}, {116, 7}, {156, 3}, {176, 5}});
     Dctl_Destroy_Channel(1);
     connect_call(1);
     let_dsp_count(kVoice, 60, {{56, 20}});
@@ -98,7 +101,18 @@ TEST_F(Nms, VoiceCountersAreSummedAcrossCalls) {
 TEST_F(Nms, FaxCountersAreReadFromTheirOddOffsets) {
     connect_call(0);
     let_dsp_count(sim::dsp::Type::kFaxStatistics, 92,
-                  {{20, 0x00090063}, {24, 10}, {28, 11}, {36, 1}, {40, 2}, {44, 3}, {48, 4}, {52, 5}, {56, 6}, {60, 7}, {64, 8}, {78, 12}});
+                  {{20, 0x00090063},
+                   {24, 10},
+                   {28, 11},
+                   {36, 1},
+                   {40, 2},
+                   {44, 3},
+                   {48, 4},
+                   {52, 5},
+                   {56, 6},
+                   {60, 7},
+                   {64, 8},
+                   {78, 12}});
     request(1, 3, 1, 9, "30 01 01");
     EXPECT_EQ(reported(), (Counters{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
@@ -142,7 +156,8 @@ TEST_F(Nms, PortsAreBlockedOnceTheirCallsHaveEnded) {
 }
 
 TEST_F(Nms, TenAlarmsWaitForTheNextCheck) {
-    for (uint16_t code = 0; code < 11; ++code) EXPECT_EQ(saveDspAlarm(AlarmKind::kErrorStatus, 0x0102, code), code < 10);
+    for (uint16_t code = 0; code < 11; ++code)
+        EXPECT_EQ(saveDspAlarm(AlarmKind::kErrorStatus, 0x0102, code), code < 10);
     const auto events = run(250);
     ASSERT_EQ(events.size(), 10U);
     EXPECT_EQ(events[9].tick, 100U);

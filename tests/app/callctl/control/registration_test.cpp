@@ -140,7 +140,8 @@ const AddressCase kAddressCases[] = {
     {"KorbNetmask", "04 04 FFFF0000 05 04 0A0B0000 26 04 FF000000", "10.10.10.253 10.10.10.1 255.0.0.0"},
     {"RoutedKorb", "02 04 0A0A0A4D 26 04 FF000000", "10.10.10.253 10.10.10.1 255.255.255.0", "NO"},
 };
-INSTANTIATE_TEST_SUITE_P(, AssignedAddresses, testing::ValuesIn(kAddressCases), [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(, AssignedAddresses, testing::ValuesIn(kAddressCases),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(Registration, IdleBoardRestartsWhenPollsStop) {
     start_registered();
@@ -202,9 +203,11 @@ TEST_P(Restarts, EndAsTheTableSays) {
 
     std::string result = "ignored";
     if (deliver(core::format("12345678 00 02 %02X %04zX", row.code, hex(row.ies).size()) + row.ies)) {
-        result = "restart " + committed("RESETCAUSE") + " " + boot_variable("ipaddr") + " " + boot_variable("gatewayip");
+        result =
+            "restart " + committed("RESETCAUSE") + " " + boot_variable("ipaddr") + " " + boot_variable("gatewayip");
     } else if (const auto events = run(500); !events.empty()) {
-        result = core::format("register %s %d %08X", timeline(events).c_str(), hex(events[0].body).at(35), events[0].address);
+        result = core::format("register %s %d %08X", timeline(events).c_str(), hex(events[0].body).at(35),
+                              events[0].address);
     }
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(callctl::has_connection(1), row.in_call);
@@ -222,7 +225,8 @@ const RestartCase kRestartCases[] = {
     {"Soft", 1, kKorbMac + kSoft, "register 1u 1 0A0A0A02", true},
     {"Zt", 1, kKorbMac, "restart 11 10.10.10.253 10.10.10.1", false, kZtSystem},
     {"SoftZt", 1, kKorbMac + kSoft, "register 1u 1 0A0A0A02", true, kZtSystem},
-    {"SoftWithNewAddresses", 1, kKorbMac + kSoft + "02 04 0A0A0A4D 38 04 0A0A0A09", "restart 11 10.10.10.77 10.10.10.9"},
+    {"SoftWithNewAddresses", 1, kKorbMac + kSoft + "02 04 0A0A0A4D 38 04 0A0A0A09",
+     "restart 11 10.10.10.77 10.10.10.9"},
     {"UnknownAddress", 1, kByAddress + "24 04 0A0A0A09 7F 1E" + kServers, "ignored"},
     {"MovedToRegionalServer", 1, kByAddress + "24 04 0A0A0A09 7F 21" + kServers + "33 01 01", "register 1u 1 0A0A0A09"},
     {"MovedToLocalServer", 1, kByAddress + "24 04 0A0A0A07 7F 21" + kServers + "33 01 02", "register 1u 1 0A0A0A07"},
