@@ -250,10 +250,10 @@ class LinkRunning : public testing::Test {
 protected:
     void SetUp() override {
         sim::clock::set_speed(kSpeed);
-        set_up_board();
+        set_up_board(kInterfaceAddress);
         ASSERT_EQ(ptKTSProtInitialize(0), 0);
         application.open();
-        link.emplace(korb::LinkOptions{.address = kKorb.address, .board = {kBoard.address, kBoard.port}});
+        link.emplace(korb::LinkOptions{.address = kKorb.address, .board = {kInterfaceAddress, kBoard.port}});
         ASSERT_TRUE(link->ok());
     }
     void TearDown() override { ptKTSProtTerminate(); }
@@ -269,6 +269,10 @@ protected:
     }
 
     static constexpr unsigned kSpeed = 5;
+
+    // What the multicast socket sends comes from here, whatever the board's address.
+    static constexpr uint32_t kInterfaceAddress = ipv4(127, 0, 0, 1);
+
     Application application;
     std::optional<korb::Link> link;
 };
