@@ -30,14 +30,17 @@ ParamNode read_node(Bytes tlvs, NodeTlvs types) {
             ptPktCmnGetParamTLV(tlvs, types.address, 4).be32()};
 }
 
+// Gives the writer, for the value to follow.
+ByteWriter& ptPktCmnSetParamTLV(ByteWriter& out, uint8_t type, uint8_t length) { return out.u8(type).u8(length); }
+
 void write_node(ByteWriter& out, const ParamNode& node, NodeTlvs types) {
-    out.u8(types.device_type).u8(2).be16(node.device_type);
-    out.u8(types.mac).u8(6).bytes(node.mac);
-    out.u8(types.address).u8(4).be32(node.address);
+    ptPktCmnSetParamTLV(out, types.device_type, 2).be16(node.device_type);
+    ptPktCmnSetParamTLV(out, types.mac, 6).bytes(node.mac);
+    ptPktCmnSetParamTLV(out, types.address, 4).be32(node.address);
 }
 
 void ptPktCmnSetParamHeader(ByteWriter& out, const ParamHeader& header) {
-    out.u8(PT_PARAM_TLV_SESSION_ID).u8(2).be16(header.session_id);
+    ptPktCmnSetParamTLV(out, PT_PARAM_TLV_SESSION_ID, 2).be16(header.session_id);
     write_node(out, header.addressee, kAddressee);
     write_node(out, header.sender, kSender);
 }
@@ -70,7 +73,8 @@ ParamPayload ptPktCmnMakeParamGeneralMsg(PtParamCode code, uint16_t session_id, 
     ByteWriter out{payload};
     out.u8(raw(SubControl::kParameters)).u8(code);
     ptPktCmnSetParamHeader(out, {session_id, addressee, this_board()});
-    out.u8(is_parameter_request(code) ? PT_PARAM_TLV_REPLY_MODE : PT_PARAM_TLV_RESULT).u8(1).u8(mode ? 0 : 1);
+    ptPktCmnSetParamTLV(out, is_parameter_request(code) ? PT_PARAM_TLV_REPLY_MODE : PT_PARAM_TLV_RESULT, 1)
+        .u8(mode ? 0 : 1);
     return payload;
 }
 

@@ -18,8 +18,9 @@ std::set<std::string> distinct(const std::vector<std::string>& lines) { return {
 
 TEST(SystemLink, DirectSendingNeedsNoArp) {
     Board board{{.speed = 5, .config = {{"KORPMACADDRESS", "020000000002"}}}, false};
-    shell("ip link set lan0 address 02:00:00:00:00:02 arp off && "
-          "ip neighbour replace 10.10.10.253 lladdr 02:00:00:00:00:05 dev lan0");
+    shell(
+        "ip link set lan0 address 02:00:00:00:00:02 arp off && "
+        "ip neighbour replace 10.10.10.253 lladdr 02:00:00:00:00:05 dev lan0");
     Korb korb;
     board.power_on();
     ASSERT_TRUE(korb.await_registration());
@@ -75,9 +76,10 @@ TEST(SystemLink, RemoteBoardWorksThroughNat) {
         write_file("/proc/sys/net/ipv4/ip_forward", "1");
         write_file("/proc/sys/net/ipv4/conf/all/send_redirects", "0");
         write_file("/proc/sys/net/ipv4/conf/eth0/send_redirects", "0");
-        shell("ip address add 198.51.100.1/24 dev eth0 && nft 'add table nat; "
-              "add chain nat out { type nat hook postrouting priority 100; }; "
-              "add rule nat out ip saddr 10.10.10.0/24 meta l4proto udp masquerade to :40000'");
+        shell(
+            "ip address add 198.51.100.1/24 dev eth0 && nft 'add table nat; "
+            "add chain nat out { type nat hook postrouting priority 100; }; "
+            "add rule nat out ip saddr 10.10.10.0/24 meta l4proto udp masquerade to :40000'");
     });
     const LanHost far_host{"198.51.100.2/24"};
     std::optional<Korb> korb;

@@ -119,8 +119,9 @@ TEST(LinkDes, AgreesWithOpenSslAndRefusesBadKeys) {
 
 TEST(LinkElements, OneThatOverrunsOrHasTheWrongLengthIsAbsent) {
     const std::pair<const char*, bool> runs[] = {
-        {"07 02 D4 15", true},        {"09 00 07 02 D4 15", true}, {"07 02 D4", false}, {"07 01 D4", false},
-        {"09 09 07 02 D4 15", false}, {"07", false},               {"", false},
+        {"07 02 D4 15", true}, {"09 00 07 02 D4 15", true},  {"07 02 D4", false},
+        {"07 01 D4", false},   {"09 09 07 02 D4 15", false}, {"07", false},
+        {"", false},
     };
     for (const auto& [run, found] : runs) EXPECT_EQ(find_element(hex(run), 7, 2).has_value(), found) << run;
 }

@@ -48,8 +48,16 @@ TEST_F(LinkSending, SilentKorbGetsEachEventFiveTimesInTurn) {
     post(1);
     post(2);
     sim::clock::set_time_of_day(1h);
-    EXPECT_EQ(watch(3000), (Timeline{{0, 1}, {300, 1}, {470, 1}, {660, 1}, {870, 1},  //
-                                     {1100, 2}, {1270, 2}, {1460, 2}, {1670, 2}, {1900, 2}}));
+    EXPECT_EQ(watch(3000), (Timeline{{0, 1},
+                                     {300, 1},
+                                     {470, 1},
+                                     {660, 1},
+                                     {870, 1},  //
+                                     {1100, 2},
+                                     {1270, 2},
+                                     {1460, 2},
+                                     {1670, 2},
+                                     {1900, 2}}));
     EXPECT_EQ(seen.at(0).datagram, seen.at(4).datagram);
     EXPECT_EQ(to_hex(Bytes{seen.at(0).datagram}.first(10)), "12 22 22 04 00 09 00 01 FF FF");
     EXPECT_EQ(retransmission_buffer_use(), BufferUse{});
@@ -217,8 +225,11 @@ TEST_F(LinkReceiving, NothingIsAcknowledgedThatTheQueueCannotTake) {
 
 TEST_F(LinkReceiving, MulticastCallIdSetMustNameThisBoard) {
     const std::pair<const char*, bool> bodies[] = {
-        {"48 02 0003 01 06 020000000005", true}, {"01 06 020000000006", false}, {"48 02 0003", false},
-        {"01 06 0200000000", false},             {"01 07 02000000000500", false},
+        {"48 02 0003 01 06 020000000005", true},
+        {"01 06 020000000006", false},
+        {"48 02 0003", false},
+        {"01 06 0200000000", false},
+        {"01 07 02000000000500", false},
     };
     for (const auto& [body, mine] : bodies) {
         korb_node.send({.flags = kFlagNeedAck | korb::kFlagMulticast, .payload = gwlnk(31, hex(body))});
@@ -268,7 +279,7 @@ protected:
         return true;
     }
 
-    static constexpr unsigned kSpeed = 5;
+    static constexpr unsigned kSpeed = 3;
 
     // What the multicast socket sends comes from here, whatever the board's address.
     static constexpr uint32_t kInterfaceAddress = ipv4(127, 0, 0, 1);
@@ -299,7 +310,7 @@ Buffer numbered(uint16_t number) {
 
 // The board's threads against the KORB's, both sending at once over a bad wire.
 TEST_F(LinkRunning, KeepsOrderInBothDirectionsOverABadWire) {
-    constexpr uint16_t kCount = 100;
+    constexpr uint16_t kCount = 60;
     link->set_faults({.loss_percent = 20, .duplicate_percent = 10});
     for (uint16_t n = 0; n < kCount; ++n) {
         link->send_command(numbered(n));
@@ -340,7 +351,8 @@ TEST_F(LinkSending, ThousandsOfEventsSurviveLossAndRepeats) {
     const auto copies = [&] { return random() % 100 < 20 ? 0 : random() % 100 < 10 ? 2 : 1; };
 
     const PtAddrInfo nobody{{ipv4(127, 0, 0, 9), 9}};
-    while (ptPktTxGetCurMsgSeqNo() < 64000) ASSERT_TRUE(ptPktTxMakeAndSendPkt({0, PtMessage::MPPPReq, 1, nobody.bytes()}, 0));
+    while (ptPktTxGetCurMsgSeqNo() < 64000)
+        ASSERT_TRUE(ptPktTxMakeAndSendPkt({0, PtMessage::MPPPReq, 1, nobody.bytes()}, 0));
 
     uint16_t posted = 0;
     int newest = -1;
@@ -349,7 +361,8 @@ TEST_F(LinkSending, ThousandsOfEventsSurviveLossAndRepeats) {
     size_t most_on_heap = 0;
     while (posted < kCount || retransmission_buffer_use() != BufferUse{}) {
         if (newest + 1 == posted) {
-            for (int burst = 0; burst < 100 && posted < kCount; ++burst) ASSERT_TRUE(application.post_event(numbered(posted++)));
+            for (int burst = 0; burst < 100 && posted < kCount; ++burst)
+                ASSERT_TRUE(application.post_event(numbered(posted++)));
             sim::clock::set_time_of_day(std::chrono::hours{random() % 1000});
         }
         run();

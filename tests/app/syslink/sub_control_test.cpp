@@ -231,8 +231,8 @@ TEST_F(ParameterProtocol, NoticesReachTheApplicationButAreNoCommands) {
     send(reply);
     send(parameter_message(36, 1, kRival, kManager, "21 01 00"));
     send(restart);
-    EXPECT_EQ(application.take(), (std::vector<Delivered>{{PtMessage::GenRep, 28, reply, false},
-                                                          {PtMessage::GenReq, 20, restart, false}}));
+    EXPECT_EQ(application.take(),
+              (std::vector<Delivered>{{PtMessage::GenRep, 28, reply, false}, {PtMessage::GenReq, 20, restart, false}}));
 }
 
 }  // namespace
