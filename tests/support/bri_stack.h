@@ -19,12 +19,13 @@ struct BriOptions {
     bool user_side = false;
     callctl::TeiMode tei_mode = callctl::TeiMode::kAutomatic;
     unsigned lines = 4;
+    bool freeze_clock = true;  // for good; without it the protocol timers keep real time
 };
 
 class BriStack : public BriHardware {
 public:
     explicit BriStack(BriOptions options = {}) : BriHardware(options.lines) {
-        sim::clock::freeze();
+        if (options.freeze_clock) sim::clock::freeze();
         [[maybe_unused]] static const bool configured = (core::ConfigParamInit(), true);
         core::config_set("ISDMODE", options.user_side ? "TE-MODE" : "NT-MODE");
         for (auto& mode : callctl::g_oL2TeiMode) mode = options.tei_mode;
