@@ -5,26 +5,43 @@
 namespace gw::relay {
 namespace {
 
-// Offsets in the IP header (RFC 791),
-constexpr size_t kTos = 1;
-constexpr size_t kTotalLength = 2;
-constexpr size_t kIdentification = 4;
-constexpr size_t kFragmentWord = 6;
-constexpr size_t kTtl = 8;
-constexpr size_t kSourceAddress = 12;
-constexpr size_t kDestinationAddress = 16;
-// and in the transport header (RFC 768, RFC 793).
-constexpr size_t kSourcePort = 0;
-constexpr size_t kDestinationPort = 2;
-constexpr size_t kUdpLength = 4;
-constexpr size_t kUdpChecksum = 6;
-constexpr size_t kTcpChecksum = 16;
+// A field, by the 32-bit word of its header that holds it.
+struct Field {
+    size_t word;
+    unsigned shift;
+    uint32_t mask;
+};
 
-uint8_t* transport_checksum(const nf_ifh& packet) {
-    return &packet.segment()[packet.protocol == kProtocolTcp ? kTcpChecksum : kUdpChecksum];
+// In the IP header (RFC 791),
+constexpr Field kTos{0, 16, 0xFF};
+constexpr Field kTotalLength{0, 0, 0xFFFF};
+constexpr Field kIdentification{1, 16, 0xFFFF};
+constexpr Field kFragmentWord{1, 0, 0xFFFF};
+constexpr Field kTtl{2, 24, 0xFF};
+constexpr Field kIpChecksum{2, 0, 0xFFFF};
+constexpr Field kSourceAddress{3, 0, 0xFFFFFFFF};
+constexpr Field kDestinationAddress{4, 0, 0xFFFFFFFF};
+// and in the transport header (RFC 768, RFC 793).
+constexpr Field kPorts{0, 0, 0xFFFFFFFF};
+constexpr Field kUdpLength{1, 16, 0xFFFF};
+constexpr Field kUdpChecksum{1, 0, 0xFFFF};
+constexpr Field kTcpChecksum{4, 16, 0xFFFF};
+
+uint32_t get(Bytes header, Field field) { return load_be32(&header[field.word * 4]) >> field.shift & field.mask; }
+
+// Writes the whole word. The checksum that follows reads words, and a processor stalls on one just written in parts.
+inline void set(MutableBytes header, Field field, size_t value) {
+    uint8_t* const at = &header[field.word * 4];
+    uint32_t word = 0;
+    __builtin_memcpy(&word, at, sizeof word);
+    word &= ~__builtin_bswap32(field.mask << field.shift);
+    word |= __builtin_bswap32((value & field.mask) << field.shift);
+    __builtin_memcpy(at, &word, sizeof word);
 }
 
-void complement(uint8_t* field) { store_be16(field, static_cast<uint16_t>(~load_be16(field))); }
+inline void complement(MutableBytes header, Field field) { set(header, field, ~get(header, field)); }
+
+Field transport_checksum(const nf_ifh& packet) { return packet.protocol == kProtocolTcp ? kTcpChecksum : kUdpChecksum; }
 
 }  // namespace
 
@@ -33,40 +50,36 @@ void readdress(nf_ifh& packet, const if_node& node) {
     packet.destination = node.destination;
 
     const MutableBytes ip = packet.ip_header();
-    const MutableBytes segment = packet.segment();
-    if (node.tos != 0) ip[kTos] = node.tos;
-    if (node.ttl != 0) ip[kTtl] = node.ttl;
-    store_be32(&ip[kSourceAddress], node.source.address);
-    store_be32(&ip[kDestinationAddress], node.destination.address);
-    store_be16(&segment[kSourcePort], node.source.port);
-    store_be16(&segment[kDestinationPort], node.destination.port);
+    if (node.tos != 0) set(ip, kTos, node.tos);
+    if (node.ttl != 0) set(ip, kTtl, node.ttl);
+    set(ip, kSourceAddress, node.source.address);
+    set(ip, kDestinationAddress, node.destination.address);
+    set(packet.segment(), kPorts, uint32_t{node.source.port} << 16 | node.destination.port);
 }
 
 void set_source_address(nf_ifh& packet, uint32_t address) {
     packet.source.address = address;
-    store_be32(&packet.datagram[kSourceAddress], address);
+    set(packet.ip_header(), kSourceAddress, address);
 }
 
-uint8_t type_of_service(const nf_ifh& packet) { return packet.datagram[kTos]; }
+uint8_t type_of_service(const nf_ifh& packet) { return static_cast<uint8_t>(get(packet.ip_header(), kTos)); }
 
-void set_fragment_word(nf_ifh& packet, uint16_t word) { store_be16(&packet.datagram[kFragmentWord], word); }
+void set_fragment_word(nf_ifh& packet, uint16_t word) { set(packet.ip_header(), kFragmentWord, word); }
 
-void set_udp_length(nf_ifh& packet) {
-    store_be16(&packet.segment()[kUdpLength], static_cast<uint16_t>(packet.segment().size()));
-}
+void set_udp_length(nf_ifh& packet) { set(packet.segment(), kUdpLength, packet.segment().size()); }
 
-void clear_udp_checksum(nf_ifh& packet) { store_be16(transport_checksum(packet), 0); }
+void clear_udp_checksum(nf_ifh& packet) { set(packet.segment(), kUdpChecksum, 0); }
 
 void finish_ip_header(nf_ifh& packet) {
     const MutableBytes ip = packet.ip_header();
-    store_be16(&ip[kTotalLength], static_cast<uint16_t>(packet.datagram.size()));
-    store_be16(&ip[Ipv4Header::kChecksumOffset], 0);
-    store_be16(&ip[Ipv4Header::kChecksumOffset], internet_checksum(ip));
+    set(ip, kTotalLength, packet.datagram.size());
+    set(ip, kIpChecksum, 0);
+    set(ip, kIpChecksum, internet_checksum(ip));
 }
 
 void rebuild_headers(nf_ifh& packet, const if_node& node) {
     readdress(packet, node);
-    complement(&packet.datagram[kIdentification]);
+    complement(packet.ip_header(), kIdentification);
     finish_ip_header(packet);
     if_touch_header23(packet, node.source.address);
 }
@@ -77,19 +90,19 @@ void if_rebuild_header23(nf_ifh& packet, const if_node& node) {
 }
 
 void if_touch_header23(nf_ifh& packet, uint32_t source) {
-    const Bytes segment = packet.segment();
-    uint8_t* const field = transport_checksum(packet);
-    store_be16(field, 0);
+    const MutableBytes segment = packet.segment();
+    const Field field = transport_checksum(packet);
+    set(segment, field, 0);
 
     InternetChecksum sum;
     sum.add_pseudo_header(source, packet.destination.address, packet.protocol, static_cast<uint16_t>(segment.size()));
     sum.add(segment);
-    store_be16(field, packet.protocol == kProtocolTcp ? sum.result() : sum.udp_result());
+    set(segment, field, packet.protocol == kProtocolTcp ? sum.result() : sum.udp_result());
 }
 
 void complement_checksums(nf_ifh& packet) {
-    complement(&packet.datagram[Ipv4Header::kChecksumOffset]);
-    complement(transport_checksum(packet));
+    complement(packet.ip_header(), kIpChecksum);
+    complement(packet.segment(), transport_checksum(packet));
 }
 
 }  // namespace gw::relay

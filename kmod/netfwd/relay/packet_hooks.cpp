@@ -106,11 +106,14 @@ gwk_verdict receive(nf_ifh& packet) {
     return may_be_relayed(packet) ? relay(packet, head) : GWK_ACCEPT;
 }
 
-EthernetHeader received_link_header(gwk_packet* buffer) {
-    const uint8_t* const header = gwk_packet_link_header(buffer);
-    if (header == nullptr) return {};
+void read_link_header(nf_ifh& packet) {
+    const uint8_t* const header = gwk_packet_link_header(packet.buffer);
+    if (header == nullptr) return;
+
     ByteReader in{{header, EthernetHeader::kSize}};
-    return *EthernetHeader::read(in);
+    copy_bytes(packet.link.destination, in.bytes(GWK_MAC_LENGTH));
+    copy_bytes(packet.link.source, in.bytes(GWK_MAC_LENGTH));
+    packet.link.type = in.be16();
 }
 
 }  // namespace
@@ -119,8 +122,8 @@ gwk_verdict if_prerouting_fn(gwk_packet* buffer, gwk_netdev* device) {
     const kernel::PacketLock lock;
     const ProfiledSection profiled;
 
-    nf_ifh packet{
-        .buffer = buffer, .device = device, .hook = Origin::kPreRouting, .link = received_link_header(buffer)};
+    nf_ifh packet{.buffer = buffer, .device = device, .hook = Origin::kPreRouting};
+    read_link_header(packet);
     if (!nf_ifhupdate(packet)) return GWK_ACCEPT;
     if (packet.fragment) {
         if (!gwk_reassemble(buffer)) return GWK_STOLEN;
