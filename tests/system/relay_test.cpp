@@ -26,7 +26,9 @@ public:
 
     void send(Place to, const Buffer& data) const {
         const sockaddr_in address = address_of(to);
-        EXPECT_GT(sendto(socket_.get(), data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_GT(sendto(socket_.get(), data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                         sizeof address),
+                  0);
     }
 
     [[nodiscard]] Buffer receive() const {
@@ -83,7 +85,11 @@ TEST(Relay, CarriesVoiceDigitsAndLongDatagramsToTheLan) {
     const int32_t lan_head = head_descriptor(board, lan_side());
     ASSERT_EQ(command(board, IOCTL_ADD_NODE, node), 0);
     ASSERT_EQ(command(board, IOCTL_SET_RFC2833,
-                      rfc2833_set_req{.descriptor = lan_head, .flags = kEventsOn | kEventsSendSide | kEventsEventType, .event_type = 101, .repetitions = 1, .duration_factor = 160}),
+                      rfc2833_set_req{.descriptor = lan_head,
+                                      .flags = kEventsOn | kEventsSendSide | kEventsEventType,
+                                      .event_type = 101,
+                                      .repetitions = 1,
+                                      .duration_factor = 160}),
               0);
 
     // The node has no MAC, so the first packets wait for ARP.
@@ -91,7 +97,9 @@ TEST(Relay, CarriesVoiceDigitsAndLongDatagramsToTheLan) {
     while (sequence < 3) dsp.send(dsp_side(), rtp_packet(++sequence));
     for (uint16_t expected = 1; expected <= 3; ++expected) ASSERT_EQ(far_party.receive(), rtp_packet(expected));
 
-    ASSERT_EQ(command(board, IOCTL_SEND_RFC2833, rfc2833_send_req<1>{.descriptor = lan_head, .signals = {{{.code = 5, .duration = 100}}}}), 0);
+    ASSERT_EQ(command(board, IOCTL_SEND_RFC2833,
+                      rfc2833_send_req<1>{.descriptor = lan_head, .signals = {{{.code = 5, .duration = 100}}}}),
+              0);
     while (sequence < 9) {
         dsp.send(dsp_side(), rtp_packet(++sequence));
         ASSERT_EQ(far_party.receive().size(), 16U);

@@ -1,6 +1,5 @@
 #include "kmod/netfwd/relay/output.h"
 
-#include "kmod/netfwd/relay/address_text.h"
 #include "kmod/netfwd/relay/headers.h"
 
 namespace gw::relay {
@@ -83,12 +82,6 @@ bool output_packet(nf_ifh& packet, if_node* node) {
     const bool sent = send_in_fragments(packet, node);
     gwk_packet_free(packet.buffer);
     return sent;
-}
-
-void log_transmission(const char* who, const nf_ifh& packet) {
-    gwk_printk("%s: trace, (%s)%08x:%d -> (%s)%08x:%d\n", who, mac_text(packet.link.source).data(),
-               packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
-               packet.destination.address, packet.destination.port);
 }
 
 }  // namespace gw::relay

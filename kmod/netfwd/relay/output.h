@@ -16,6 +16,4 @@ inline void direct_to(nf_ifh& packet, gwk_netdev* device, const MacAddress& dest
 // Takes the packet, also when it fails. `node` may be null.
 [[nodiscard]] bool output_packet(nf_ifh& packet, if_node* node);
 
-void log_transmission(const char* who, const nf_ifh& packet);
-
 }  // namespace gw::relay

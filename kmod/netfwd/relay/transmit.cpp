@@ -1,5 +1,6 @@
 #include "kmod/netfwd/relay/transmit.h"
 
+#include "kmod/netfwd/relay/address_text.h"
 #include "kmod/netfwd/relay/headers.h"
 #include "kmod/netfwd/relay/monitor/capture.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
@@ -7,6 +8,12 @@
 
 namespace gw::relay {
 namespace {
+
+void log_transmission(const nf_ifh& packet) {
+    gwk_printk("if_fwd_xmit: trace, (%s)%08x:%d -> (%s)%08x:%d\n", mac_text(packet.link.source).data(),
+               packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
+               packet.destination.address, packet.destination.port);
+}
 
 // Sends a copy with the node's addresses. The head decides about rewriting and protection.
 SendResult send_copy(const nf_ifh& packet, if_node& node, const MacAddress& source_mac, const if_head* head) {
@@ -60,7 +67,7 @@ bool if_fwd_xmit(nf_ifh& packet, if_node* node, [[maybe_unused]] const if_head* 
     ipdump_tx_bcr(packet);
     capture_point(packet, CapturePoint::kSentBeforeCrypto);
 
-    if (node != nullptr && node->trace) log_transmission("if_fwd_xmit", packet);
+    if (node != nullptr && node->trace) log_transmission(packet);
     ipdump_tx_acr(packet);
     return output_packet(packet, node);
 }
