@@ -182,7 +182,8 @@ private:
     }
 
     bool is_repeat(const Arrival& arrival) {
-        const LastPacket last = std::exchange(last_packets_[arrival.from], {arrival.datagram, arrival.time});
+        LastPacket& noted = last_packets_[{arrival.from.address, arrival.from.port}];
+        const LastPacket last = std::exchange(noted, {arrival.datagram, arrival.time});
         return last.datagram == arrival.datagram && arrival.time - last.time < kDuplicateWindow;
     }
 
@@ -267,7 +268,7 @@ private:
     std::deque<Outgoing> delayed_;
     std::set<Ticket> unacknowledged_{kNoTicket};
 
-    std::map<Endpoint, LastPacket> last_packets_;
+    std::map<std::pair<uint32_t, uint16_t>, LastPacket> last_packets_;  // by source
     std::deque<Arrival> inbox_;
     std::deque<Arrival> history_;
 

@@ -14,7 +14,7 @@ struct Endpoint {
     uint32_t address = 0;
     uint16_t port = 0;
 
-    auto operator<=>(const Endpoint&) const = default;
+    bool operator==(const Endpoint&) const = default;
 };
 
 inline constexpr uint16_t kLinkPort = 5588;
