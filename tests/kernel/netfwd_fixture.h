@@ -28,8 +28,9 @@ inline Buffer receive(const sim::Descriptor& socket, sockaddr_in* sender = nullp
     if (!platform::wait_readable(socket.get(), std::chrono::seconds{20})) return {};
     Buffer data(8192);
     socklen_t length = sizeof *sender;
-    data.resize(std::max<ssize_t>(recvfrom(socket.get(), data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(sender),
-                                           sender != nullptr ? &length : nullptr), 0));
+    data.resize(std::max<ssize_t>(recvfrom(socket.get(), data.data(), data.size(), 0,
+                                           reinterpret_cast<sockaddr*>(sender), sender != nullptr ? &length : nullptr),
+                                  0));
     return data;
 }
 
@@ -42,12 +43,13 @@ class Netfwd : public testing::Test {
 protected:
     void SetUp() override {
         const std::string outside = " netns " + sim::network_path(lan_.get());
-        sim::must_run("/usr/bin/ip link add eth0 address 02:00:00:00:00:05 up type veth peer name lan0" + outside +
-                      " && /usr/bin/ip link add eth1 up type veth peer name dsp0" + outside +
+        sim::must_run("ip link add eth0 address 02:00:00:00:00:05 up type veth peer name lan0" + outside +
+                      " && ip link add eth1 up type veth peer name dsp0" + outside +
                       " && ip address add 10.10.10.253/24 dev eth0");
         on_lan([] {
-            sim::must_run("ip address add 10.10.10.2/24 dev lan0 && ip link set lan0 up && ip link set dsp0 up && "
-                          "ip route add default via 10.10.10.253");
+            sim::must_run(
+                "ip address add 10.10.10.2/24 dev lan0 && ip link set lan0 up && ip link set dsp0 up && "
+                "ip route add default via 10.10.10.253");
         });
         sim::must_run("insmod /modules/netfwd.ko");
         device_ = platform::open_device("/dev/netfwdc");

@@ -23,11 +23,20 @@ Buffer rtp(size_t size) {
 class Relay : public Netfwd {
 protected:
     void set_up_call() {
-        ASSERT_EQ(command(IOCTL_SET_PORTMAP, relay_portmap_req<2>{2, {{{0, kBoard, 8002, 8033}, {0, kRelay, 50000, 50031}}}}), 0);
+        ASSERT_EQ(
+            command(IOCTL_SET_PORTMAP, relay_portmap_req<2>{2, {{{0, kBoard, 8002, 8033}, {0, kRelay, 50000, 50031}}}}),
+            0);
         ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{10, 0, {kBoard, 8002, 0, kBoardMac}}), 0);
         ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{11, 0, {kRelay, 50000, 0, kBoardMac}}), 0);
-        ASSERT_EQ(command(IOCTL_ADD_NODE, relay_node_req{11, 0, {kBoard, 8002, 0, kBoardMac}, {kFarParty, 9000}, 0xB8, 128, 0, NODE_DEV_NET}), 0);
-        ASSERT_EQ(command(IOCTL_ADD_NODE, relay_node_req{10, 0, {kRelay, 50000, 0, kBoardMac}, {kBoard, 8002, 0, kBoardMac}, 0, 128, 0, NODE_DEV_DSP}), 0);
+        ASSERT_EQ(
+            command(IOCTL_ADD_NODE,
+                    relay_node_req{11, 0, {kBoard, 8002, 0, kBoardMac}, {kFarParty, 9000}, 0xB8, 128, 0, NODE_DEV_NET}),
+            0);
+        ASSERT_EQ(
+            command(IOCTL_ADD_NODE,
+                    relay_node_req{
+                        10, 0, {kRelay, 50000, 0, kBoardMac}, {kBoard, 8002, 0, kBoardMac}, 0, 128, 0, NODE_DEV_DSP}),
+            0);
     }
 };
 
@@ -39,7 +48,7 @@ TEST_F(Relay, CarriesRtpBothWaysAndLearnsTheNextHop) {
     sim::Descriptor dsp_link;
     on_lan([&] {
         dsp_link = sim::packet_socket("dsp0");
-        sim::must_run("/usr/bin/ip neigh add 10.10.10.253 lladdr 02:00:00:00:00:05 dev lan0");
+        sim::must_run("ip neigh add 10.10.10.253 lladdr 02:00:00:00:00:05 dev lan0");
     });
 
     // The first packet waits for ARP; the last is reassembled, and split again. The far stack checks every checksum.
@@ -74,7 +83,8 @@ TEST_F(Relay, IsClearedByACloseAndUnloadsUnderTraffic) {
         platform::close_device(device_);
         device_ = platform::open_device("/dev/netfwdc");
         set_up_call();
-        for (const char* file : {"relay_stat", "relay_ports", "relay_dump", "relay_ipdump", "relay_ipblock", "ipwatch"}) {
+        for (const char* file :
+             {"relay_stat", "relay_ports", "relay_dump", "relay_ipdump", "relay_ipblock", "ipwatch"}) {
             EXPECT_TRUE(platform::read_driver_file(file)) << file;
         }
     }

@@ -113,8 +113,11 @@ static void prepare_to_send(struct sk_buff* skb, struct net_device* device) {
 }
 
 int gwk_transmit(struct gwk_packet* packet, struct gwk_netdev* device) {
+    int result;
+
     prepare_to_send(skb_of(packet), netdev_of(device));
-    return net_xmit_eval(dev_queue_xmit(skb_of(packet))) == 0 ? 0 : -ENOBUFS;
+    result = dev_queue_xmit(skb_of(packet));
+    return net_xmit_eval(result) == 0 ? 0 : -ENOBUFS;
 }
 
 enum gwk_route_result gwk_route(struct gwk_packet* packet, uint32_t destination, uint8_t tos,
