@@ -7,6 +7,7 @@
 #include "app/callctl/board/isdn_commands.h"
 #include "app/callctl/board/settings.h"
 #include "app/callctl/board/tone_tables.h"
+#include "app/callctl/hooks.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/gain.h"
 #include "app/core/clock.h"
@@ -20,6 +21,7 @@ constexpr std::array<size_t, 2> kFirstKeyTones{49, 65};
 constexpr size_t kKeyCount = 12;
 
 constexpr uint16_t kDtmfDurationUnitMs = 10;
+constexpr uint16_t kNoCabinetNumber = 0xFFFF;
 
 struct CabinetOrder {
     bool given = false;
@@ -106,9 +108,17 @@ void take_extension(IeList sub_ies, CabinetOrder& cabinet) {
     }
 }
 
+void tell_cabinet_monitor(uint16_t number) {
+    std::array<uint8_t, 4> buffer;
+    ByteWriter control{buffer};
+    control.u8(g_CabinetCheck ? 1 : 0);
+    if (number != kNoCabinetNumber) control.u8(0).be16(number);
+    mnt_SendPsuCtrl(control.written());
+}
+
 }  // namespace
 
-std::optional<uint16_t> ISDB_SetBoardAttributes(IeList ies) {
+void ISDB_SetBoardAttributes(IeList ies) {
     CabinetOrder cabinet;
     for (const T_GWLNK_IE& ie : ies) {
         if (ie.value.empty()) continue;
@@ -125,8 +135,7 @@ std::optional<uint16_t> ISDB_SetBoardAttributes(IeList ies) {
             default: break;
         }
     }
-    if (!cabinet.given || is_zt_system()) return std::nullopt;
-    return cabinet.number;
+    if (cabinet.given && !is_zt_system()) tell_cabinet_monitor(cabinet.number);
 }
 
 }  // namespace gw::callctl

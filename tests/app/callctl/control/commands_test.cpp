@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "app/callctl/board/attributes.h"
 #include "app/callctl/board/cabinet.h"
 #include "app/callctl/board/diffserv.h"
 #include "app/callctl/board/isdn_commands.h"
@@ -184,12 +183,9 @@ TEST_F(Commands, BoardAttributesAreTakenWhereTheyAreWhole) {
 TEST_F(Commands, CabinetCheckIsRelayedBothWays) {
     start_registered();
     EXPECT_FALSE(Send_CabinetCheck_Msg("OK"));
-    const auto attributes = [](const char* body) {
-        if (const auto number = ISDB_SetBoardAttributes(IeList{hex(body)})) tell_cabinet_monitor(*number);
-    };
-    attributes("7F 04 08 02 0003");
-    attributes("7F 07 06 01 01 08 02 0003");
-    attributes("7F 03 06 01 01");
+    command(7, "7F 04 08 02 0003");
+    command(7, "7F 07 06 01 01 08 02 0003");
+    command(7, "7F 03 06 01 01");
     EXPECT_EQ(take_calls(), "cabinet 01 00 00 03; cabinet 01");
 
     EXPECT_TRUE(Send_CabinetCheck_Msg("OK"));
@@ -199,7 +195,7 @@ TEST_F(Commands, CabinetCheckIsRelayedBothWays) {
     EXPECT_TRUE(events.at(1).body.starts_with("7F FE 07 FC 78"));
 
     command(31, kCallIdSet + kZtSystem);
-    attributes("7F 03 06 01 00");
+    command(7, "7F 03 06 01 00");
     EXPECT_EQ(take_calls(), "");
 }
 
