@@ -153,7 +153,7 @@ void GWLNK_SetParam() {
 
 void set_t38_enabled(bool enabled) {
     g_T38Enable = enabled;
-    core::mt_printf("Board Attribute : T38 %s\r\n", enabled ? "Enable" : "Disable");
+    core::mt_putstring(enabled ? "Board Attribute : T38 Enable\r\n" : "Board Attribute : T38 Disable\r\n");
 }
 
 }  // namespace gw::callctl

@@ -65,6 +65,27 @@ void forcedCallRelease(Port port) {
     if (has_connection(port)) Dctl_Destroy_Channel(port);
 }
 
+void NMS_LineControl(ControlItem item, IeList ies) {
+    switch (item) {
+        case ControlItem::kUnblock:
+        case ControlItem::kBlock:
+            for (const Port port : listed_ports(ies, NMS_IE_CTRL_PORT)) {
+                log_trace("blk/ublk port(%d) BlkUblk(%d)\r\n", port, raw(item));
+                set_blocked(port, item == ControlItem::kBlock);
+            }
+            break;
+        case ControlItem::kUnblockAll:
+        case ControlItem::kBlockAll:
+            for (Port port = 0; port < core::MAX_DEV_NO; ++port) set_blocked(port, item == ControlItem::kBlockAll);
+            break;
+        case ControlItem::kForcedRelease:
+            for (const Port port : listed_ports(ies, NMS_IE_CTRL_PORT)) forcedCallRelease(port);
+            break;
+        case ControlItem::kResetGateway: break;  // this board restarts only on the KORB's restart command
+        default: log_trace("Unassigned Ctrl Item (%d)\r\n", raw(item)); break;
+    }
+}
+
 }  // namespace
 
 std::array<std::atomic<BlockState>, core::kMaxChannels> g_oBlkChannel;
@@ -81,24 +102,10 @@ void Cmd_Line_Control(IeList ies) {
         return;
     }
 
-    switch (const ControlItem item{*number}) {
-        case ControlItem::kLineStatus: Send_Line_Status(); break;
-        case ControlItem::kUnblock:
-        case ControlItem::kBlock:
-            for (const Port port : listed_ports(ies, NMS_IE_CTRL_PORT)) {
-                log_trace("blk/ublk port(%d) BlkUblk(%d)\r\n", port, *number);
-                set_blocked(port, item == ControlItem::kBlock);
-            }
-            break;
-        case ControlItem::kUnblockAll:
-        case ControlItem::kBlockAll:
-            for (Port port = 0; port < core::MAX_DEV_NO; ++port) set_blocked(port, item == ControlItem::kBlockAll);
-            break;
-        case ControlItem::kForcedRelease:
-            for (const Port port : listed_ports(ies, NMS_IE_CTRL_PORT)) forcedCallRelease(port);
-            break;
-        case ControlItem::kResetGateway: break;  // this board restarts only on the KORB's restart command
-        default: log_trace("Unassigned Ctrl Item (%d)\r\n", *number); break;
+    if (ControlItem{*number} == ControlItem::kLineStatus) {
+        Send_Line_Status();
+    } else {
+        NMS_LineControl(ControlItem{*number}, ies);
     }
 }
 

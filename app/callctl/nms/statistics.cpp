@@ -53,6 +53,8 @@ struct Request {
     void restart_timer() { usTimer = std::max<uint8_t>(ucPeriod, 1) * kStepsPerPeriod; }
 };
 
+using StatData = std::array<uint8_t, UINT8_MAX>;
+
 using Slot = std::optional<Request>;
 std::array<Slot, 5> NmsStatData;
 
@@ -61,23 +63,6 @@ int number_of(const Slot& slot) { return static_cast<int>(&slot - NmsStatData.da
 void accmulatePacketStat(Request& request) { request.packets = getPacketStat().value_or(request.packets); }
 void accmulateVoiceStat(Port port, Request& request) { request.voice.add(port, read_voice_counters(port)); }
 void accmulateFaxStat(Port port, Request& request) { request.fax.add(port, read_fax_counters(port)); }
-
-void accumulate(Slot& slot) {
-    Request& request = *slot;
-    if (request.ucKind == Kind::kPacket) {
-        accmulatePacketStat(request);
-        return;
-    }
-    for (Port port = 0; port < core::MAX_DEV_NO; ++port) {
-        if (!request.covers(port) || !has_connection(port)) continue;
-        if (request.ucKind == Kind::kVoice) {
-            log_always("accmulateVoicestat(port(%d) index(%d))\r\n", port, number_of(slot));
-            accmulateVoiceStat(port, request);
-        } else {
-            accmulateFaxStat(port, request);
-        }
-    }
-}
 
 void write_counters(ByteWriter& data, std::span<const uint32_t> counters) {
     for (const uint32_t counter : counters) data.be32(counter);
@@ -90,29 +75,56 @@ void write_traffic(ByteWriter& data, const TrafficCounters& traffic) {
     write_counters(data, traffic.faults);
 }
 
-void report(Slot& slot) {
-    accumulate(slot);
-
-    Request& request = *slot;
-    std::array<uint8_t, UINT8_MAX> buffer;
-    ByteWriter data{buffer};
-    switch (request.ucKind) {
-        case Kind::kPacket:
-            write_traffic(data, request.packets.received);
-            write_traffic(data, request.packets.transmitted);
-            break;
-        case Kind::kVoice: write_counters(data, request.voice.sum); break;
-        case Kind::kFax: write_counters(data, request.fax.sum); break;
-    }
-
+void send_report(Request& request, Bytes data) {
     IeWriter ies;
     ies.be32(NMS_IE_MSID, request.ulMsid)
         .u8(NMS_IE_STAT_ITEM, raw(request.ucKind))
         .u8(NMS_IE_STAT_PERIOD, request.ucPeriod)
         .be16(NMS_IE_STAT_TIME, request.usReport++)
-        .bytes(NMS_IE_STAT_DATA, data.written());
+        .bytes(NMS_IE_STAT_DATA, data);
     send_event(0, NMS_EVT_STAT_REPORT, ies.body());
-    request.restart_timer();
+}
+
+void send_counters(Request& request, std::span<const uint32_t> counters) {
+    StatData buffer;
+    ByteWriter data{buffer};
+    write_counters(data, counters);
+    send_report(request, data.written());
+}
+
+void Send_Packet_Stat(Request& request) {
+    accmulatePacketStat(request);
+    StatData buffer;
+    ByteWriter data{buffer};
+    write_traffic(data, request.packets.received);
+    write_traffic(data, request.packets.transmitted);
+    send_report(request, data.written());
+}
+
+void Send_Voice_Stat(Request& request, int slot_number) {
+    for (Port port = 0; port < core::MAX_DEV_NO; ++port) {
+        if (!request.covers(port) || !has_connection(port)) continue;
+        log_always("accmulateVoicestat(port(%d) index(%d))\r\n", port, slot_number);
+        accmulateVoiceStat(port, request);
+    }
+    send_counters(request, request.voice.sum);
+}
+
+void Send_Fax_Stat(Request& request) {
+    for (Port port = 0; port < core::MAX_DEV_NO; ++port) {
+        if (request.covers(port)) accmulateFaxStat(port, request);
+    }
+    send_counters(request, request.fax.sum);
+}
+
+// With the counters as they are now.
+void report(Slot& slot) {
+    switch (slot->ucKind) {
+        case Kind::kPacket: Send_Packet_Stat(*slot); break;
+        case Kind::kVoice: Send_Voice_Stat(*slot, number_of(slot)); break;
+        case Kind::kFax: Send_Fax_Stat(*slot); break;
+    }
+    slot->restart_timer();
 }
 
 // Without a target, all ports are meant.
@@ -135,7 +147,7 @@ bool parse_ports(IeList ies, Request& request) {
     return true;
 }
 
-std::optional<Request> parse_request(Kind kind, IeList ies) {
+std::optional<Request> checkStatData(Kind kind, IeList ies) {
     const auto id = ies.be32(NMS_IE_MSID);
     const auto period = ies.u8(NMS_IE_STAT_PERIOD);
     const auto count = ies.be16(NMS_IE_STAT_TIME);
@@ -155,7 +167,7 @@ std::optional<Request> parse_request(Kind kind, IeList ies) {
 
 void start_gathering(Kind kind, const char* name, IeList ies) {
     log_trace("start start%sStatGathering!!!\n", name);
-    const auto request = parse_request(kind, ies);
+    const auto request = checkStatData(kind, ies);
     if (!request) return;
 
     const auto free_slot = std::find(NmsStatData.begin(), NmsStatData.end(), std::nullopt);
