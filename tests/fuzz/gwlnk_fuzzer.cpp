@@ -72,6 +72,7 @@ void run(unsigned ticks) {
         if (!is_registered()) Process_IsdmRegGWLNK();
         std::ignore = ProcessISDM();
         ProcessCallBackDctl();
+        isdn::layer3_pass();
         check_events();
     }
 }
@@ -87,6 +88,7 @@ bool start_board() {
     require(InitializeValue() == 0, "no addresses");
     Dctl_Init_Dev();
     isdn::prepare_stack();
+    isdn::L3_Initialize();
 
     syslink::ptMsgQInitialize();
     events = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_PROT_TX, syslink::PT_MSGQ_MODE_RCV);
