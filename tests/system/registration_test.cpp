@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "sim/models/far_party/far_party.h"
 #include "sim/models/korb/korb.h"
 #include "tests/support/bytes.h"
 #include "tests/system/harness/board.h"
@@ -9,6 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using sim::Korb;
+using sim::far_party::FarParty;
 
 constexpr uint8_t kStatus = 0;
 constexpr uint8_t kRestart = 1;
@@ -25,9 +27,10 @@ std::string ie_of(const std::optional<sim::KorbEvent>& event, uint8_t id) {
 
 std::string next_start_point(Korb& korb) { return ie_of(korb.await_event(kRegistration), 0x32); }
 
-// The port sends G.711 to this host.
-bool connect_call(Korb& korb, unsigned port) {
-    return korb.command(port, 66, hex("02 04 0A0A0A02  17 02 2710  1A 02 01 02  1B 01 08")) && korb.sync();
+// The port sends G.711 to the party.
+bool connect_call(Korb& korb, unsigned port, const FarParty& party) {
+    const Buffer rtp_port = sim::gwlnk::ie(0x17, sim::gwlnk::be16(party.port()));
+    return korb.command(port, 66, hex("02 04 0A0A0A02  1A 02 01 02  1B 01 08") + rtp_port) && korb.sync();
 }
 
 // The RTP packets of all the calls that the time slot has had.
@@ -36,9 +39,9 @@ uint32_t packets_sent(Board& board, unsigned slot) {
     return static_cast<uint32_t>(std::stoul(totals.substr(totals.find('=') + 1)));
 }
 
-bool keeps_sending(Board& board, unsigned slot) {
-    const uint32_t before = packets_sent(board, slot);
-    return wait_until([&] { return packets_sent(board, slot) > before + 10; });
+bool keeps_hearing(FarParty& party) {
+    party.forget();
+    return wait_until([&] { return party.packets().size() > 10; });
 }
 
 TEST(Registration, ColdStartBringsCallIdsAndTones) {
@@ -90,12 +93,13 @@ TEST(Registration, LostKorbIsSoughtDuringACallAndRestartsAnIdleBoard) {
     board.power_on();
     ASSERT_TRUE(korb.await_registration());
     EXPECT_EQ(next_start_point(korb), "00");
-    ASSERT_TRUE(connect_call(korb, 0));
+    FarParty party;
+    ASSERT_TRUE(connect_call(korb, 0, party));
 
     korb.set_polling(false);
     EXPECT_EQ(next_start_point(korb), "03");
     ASSERT_TRUE(korb.await_registration());
-    EXPECT_TRUE(keeps_sending(board, 0));
+    EXPECT_TRUE(keeps_hearing(party));
     EXPECT_EQ(board.boots(), 1);
 
     ASSERT_TRUE(korb.command(0, kLineControl, hex("01 01 06  02 01 00")));
@@ -112,12 +116,13 @@ TEST(Registration, AddressAndDscpFromTheKorbSurviveRestarts) {
     EXPECT_EQ(korb.await_event(kRegistration)->source, 0x0A0A0AFDU);
     EXPECT_EQ(korb.await_event(kRegistration)->source, 0x0A0A0A4DU);
 
-    ASSERT_TRUE(korb.command(0, kAttributes, hex("59 01 2E")) && connect_call(korb, 1));
+    FarParty party;
+    ASSERT_TRUE(korb.command(0, kAttributes, hex("59 01 2E")) && connect_call(korb, 1, party));
     const Buffer from_this_korb = sim::gwlnk::ie(0x23, korb.mac());
     ASSERT_TRUE(korb.command(0, kRestart, from_this_korb + hex("77 02 00 01")));
     EXPECT_EQ(ie_of(korb.await_event(kRegistration), 0x77), "00 00 00 00 00 00 00 00");
     ASSERT_TRUE(korb.await_registration());
-    EXPECT_TRUE(keeps_sending(board, 1));
+    EXPECT_TRUE(keeps_hearing(party));
     EXPECT_EQ(board.boots(), 2);
 
     ASSERT_TRUE(korb.command(0, kRestart, from_this_korb));
@@ -155,8 +160,9 @@ TEST(NetworkManagement, ReportsCountersAndAlarms) {
     ASSERT_TRUE(
         korb.command(0, kStatistics, hex("01 04 00000001  02 01 01  03 01 02  04 01 FF  05 02 0009  30 01 01")));
     ASSERT_TRUE(korb.await_event(kStatistics));
+    FarParty party;
     for (int call = 0; call < 2; ++call) {
-        ASSERT_TRUE(connect_call(korb, 2) && keeps_sending(board, 4));
+        ASSERT_TRUE(connect_call(korb, 2, party) && keeps_hearing(party));
         // Muted first, so that no packet leaves between the last query and the tear-down.
         ASSERT_TRUE(korb.command(2, 67, hex("1A 02 01 02")));
         ASSERT_TRUE(korb.command(0, kLineControl, hex("01 01 06  02 01 02")));
