@@ -52,7 +52,9 @@ void check_events() {
 void deliver(Bytes message) {
     syslink::PtMsgQBuffer buffer{};
     const size_t length = syslink::ptMsgQWriteParamType3(buffer, {syslink::PT_SUBMSG_RX_UC, {}, message});
-    require(syslink::ptMsgQWriteHeaderAll(buffer, syslink::PT_MSGQ_OBJ_PROT_RX, syslink::PtMessage::MPPPCmd, length - 4), "no header");
+    require(
+        syslink::ptMsgQWriteHeaderAll(buffer, syslink::PT_MSGQ_OBJ_PROT_RX, syslink::PtMessage::MPPPCmd, length - 4),
+        "no header");
 
     // Of its exact size, so that a read past its end shows.
     std::ignore = Process_GWLNK_Msg(std::vector<uint8_t>(buffer.begin(), buffer.begin() + length));
@@ -99,10 +101,10 @@ bool start_board() {
 
 // A call-id set that changes the board's addresses back ends early, and one from a new KORB is refused once.
 void register_board() {
-    static const test::Buffer call_id_set = hex(
-        "03 28 0000000001 0000000002 0000000003 0000000004 0000000005 0000000006 0000000007 0000000008"
-        "23 06 0200000000AB  24 04 0A0A0A02  02 04 0A0A0AFD  38 04 0A0A0A01  26 04 FFFFFF00  70 01 05"
-        "04 04 00000000  64 04 00000000");
+    static const test::Buffer call_id_set =
+        hex("03 28 0000000001 0000000002 0000000003 0000000004 0000000005 0000000006 0000000007 0000000008"
+            "23 06 0200000000AB  24 04 0A0A0A02  02 04 0A0A0AFD  38 04 0A0A0A01  26 04 FFFFFF00  70 01 05"
+            "04 04 00000000  64 04 00000000");
     begin_registration(StartPoint::kCold, 1);
     for (int attempt = 0; attempt < 3; ++attempt) command(kRegistrationCallId, GWS_CMD_CALL_ID_SET, call_id_set);
     command(kPortZeroCallId, GWS_CMD_TONE_CADENCE, hex("13 01 82"));

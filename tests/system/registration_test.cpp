@@ -168,7 +168,8 @@ TEST(NetworkManagement, ReportsCountersAndAlarms) {
         ASSERT_TRUE(korb.command(0, kLineControl, hex("01 01 06  02 01 02")));
     }
     ASSERT_TRUE(korb.command(0, kStatistics, hex("01 04 00000001  02 01 00")));
-    EXPECT_EQ(load_be32(korb.await_event(kStatistics).value().ie(6).value().data()), packets_sent(board, 4));
+    const Buffer voice = korb.await_event(kStatistics).value().ie(6).value();
+    EXPECT_EQ(load_be32(&voice.at(0)), packets_sent(board, 4));
 
     ASSERT_TRUE(korb.command(0, kStatistics, hex("01 04 00000002  02 01 01  03 01 01  04 01 FF  05 02 0009")));
     const Buffer lan = korb.await_event(kStatistics).value().ie(6).value();
