@@ -24,16 +24,6 @@ enum RtcpType : uint8_t {
     kApplication = 204,
 };
 
-std::vector<uint8_t> parse_hex(std::string_view text) {
-    std::vector<uint8_t> bytes;
-    for (; text.size() >= 2; text.remove_prefix(2)) {
-        const auto byte = core::parse_number(text.substr(0, 2), 16);
-        if (!byte) break;
-        bytes.push_back(static_cast<uint8_t>(*byte));
-    }
-    return bytes;
-}
-
 std::string hex_text(Bytes bytes, const char* separator) {
     std::string text;
     for (const uint8_t byte : bytes) text += format("%s%02x", separator, byte);
@@ -241,7 +231,7 @@ std::optional<std::string> capture_report(std::string_view text, std::optional<P
     if (label == std::string_view::npos) return std::nullopt;
 
     const ParArgs heading{text.substr(0, label)};
-    const std::vector<uint8_t> packet = parse_hex(text.substr(label + kLabel.size()));
+    const std::vector<uint8_t> packet = mnt_ConvertAsciiToHex(text.substr(label + kLabel.size()));
     std::string report = hex_dump(packet);
     report += capture_time(static_cast<time_t>(leading_number(heading[8])), leading_number(heading[9]));
     if (decoding) decode({packet, report}, leading_number(heading[6]), *decoding);

@@ -71,6 +71,18 @@ std::optional<uint32_t> bt_hexatoi(std::string_view word) {
     return core::parse_number(word.substr(has_hex_prefix(word) ? 2 : 0), 16);
 }
 
+std::vector<uint8_t> mnt_ConvertAsciiToHex(std::string_view text) {
+    std::vector<uint8_t> bytes;
+    while (!text.empty()) {
+        const size_t digits = 2 - text.size() % 2;
+        const auto byte = core::parse_number(text.substr(0, digits), 16);
+        if (!byte) break;
+        bytes.push_back(static_cast<uint8_t>(*byte));
+        text.remove_prefix(digits);
+    }
+    return bytes;
+}
+
 std::optional<uint32_t> parse_value(std::string_view word) {
     return has_hex_prefix(word) ? bt_hexatoi(word) : core::parse_number(word);
 }

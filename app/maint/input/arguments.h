@@ -1,6 +1,7 @@
 // A line that was typed, and its words.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ bool par_parse(ParArgs& args);
 
 // The whole word must be hexadecimal, with or without "0x".
 [[nodiscard]] std::optional<uint32_t> bt_hexatoi(std::string_view word);
+
+// Two hexadecimal digits a byte, up to the first character that is none. Of an odd count, the first is a byte alone.
+[[nodiscard]] std::vector<uint8_t> mnt_ConvertAsciiToHex(std::string_view text);
 
 // Decimal, or hexadecimal behind "0x".
 [[nodiscard]] std::optional<uint32_t> parse_value(std::string_view word);
