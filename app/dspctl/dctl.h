@@ -5,7 +5,8 @@
 // code, or the negated status word of a refusal. With a callback it returns DCTL_ERR_REQUEST_PENDING and the callback
 // follows exactly once, possibly before the call has returned; any other return value is final and no callback follows.
 //
-// IPv4 addresses and UDP ports are in network order.
+// IPv4 addresses and UDP ports are in network order. The operations that call control does not need are in boot.h,
+// caller_id.h, conference.h and speech.h.
 #pragma once
 
 #include <array>

@@ -115,7 +115,7 @@ constexpr SCountryInfo country_0() {
 
 constexpr SCountryInfo country_1() {
     constexpr uint16_t kLevel = 100;
-    return {{
+    SCountryInfo country{{
         sequence(1, {ToneSegment{}}),
         tone(kContinuous, {kLevel, 480, 620}, {{250, 250}}),
         tone(1, {kLevel, 440}, {{1500, 8000}, {500, 8000}}),
@@ -127,6 +127,8 @@ constexpr SCountryInfo country_1() {
         information_tone(1, kLevel, 0),
         kBeep,
     }};
+    country.caller_id = {.mark_hz = 1300, .space_hz = 2100, .level = kLevel, .alerting_tone = 9};  // ITU-T V.23
+    return country;
 }
 
 constexpr CountryTables kInitialTables{country_0(), country_1()};

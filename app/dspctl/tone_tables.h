@@ -37,8 +37,21 @@ inline constexpr size_t kToneCount = 84;
 inline constexpr size_t kFirstDtmfTone = 65;
 inline constexpr size_t kLastDtmfTone = 80;
 
+// The modem burst that carries a caller id. The initial values are Bell 202's.
+struct CallerIdParams {
+    uint16_t mark_hz = 1200;
+    uint16_t space_hz = 2200;
+    uint16_t baud = 1200;
+    uint16_t level = 232;
+    uint16_t seizure_bits = 300;
+    uint16_t mark_bits = 180;
+    uint16_t delay_ms = 500;
+    uint8_t alerting_tone = 38;  // an id below kToneCount
+};
+
 struct SCountryInfo {
     std::array<ToneGenParams, kToneCount> tones{};
+    CallerIdParams caller_id;
 };
 using CountryTables = std::array<SCountryInfo, kCountryCount>;
 

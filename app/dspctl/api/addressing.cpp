@@ -19,7 +19,7 @@ Step VCORE_SetEthMac(VcoreRequest& request, const MacAddress& source, const MacA
     const MspCommand header = VCORE_SendEthMacAddr(request.level, source, destination);
     if (request.level == CommandLevel::kDevice) {
         return send(header, [](VcoreRequest& answered) {
-            answered.device().ethernet_header_set = true;
+            answered.device().settings.ethernet_header_set = true;
             return finish();
         });
     }
@@ -42,8 +42,8 @@ bool valid_addresses(const DeviceAddresses& record) {
 // A DSP that the library has booted has no host to answer ARP and ICMP for it.
 Step store_addresses(VcoreRequest& request, const DeviceAddresses& record) {
     SDevice& device = request.device();
-    device.address = record.addresses[0];
-    device.address_mode = mode_of(record);
+    device.settings.address = record.addresses[0];
+    device.settings.address_mode = mode_of(record);
     if (!device.info.needs_boot) return finish();
     return send(VCORE_EnableARP(), [](VcoreRequest&) { return send(VCORE_EnableICMP()); });
 }
@@ -55,12 +55,12 @@ Step send_addresses(const DeviceAddresses& record) {
 }
 
 Step VCORE_SetDeviceIPAddr(VcoreRequest& request, const DeviceAddresses& record) {
-    if (!request.device().ethernet_header_set) {
+    if (!request.device().settings.ethernet_header_set) {
         return refuse(DCTL_ERR_INVALID_OPERATION, "VCORE_SetDeviceIPAddr: Ethernet header not set on Device\n");
     }
-    if (request.device().ip_service != IpService::kNone) return send_addresses(record);
+    if (request.device().settings.ip_service != IpService::kNone) return send_addresses(record);
     return send(VCORE_IpServiceConfig(record.ip_service[0], record.ip_service[1]), [record](VcoreRequest& answered) {
-        answered.device().ip_service = IpService::kConfigured;
+        answered.device().settings.ip_service = IpService::kConfigured;
         return send_addresses(record);
     });
 }
@@ -78,7 +78,7 @@ Step send_ip_header(VcoreChannel& channel, const ConnIpParams& addresses) {
 }
 
 Step VCORE_SetConnIPParams(VcoreRequest& request, const ConnIpParams& params) {
-    if (request.device().ip_service != IpService::kConfigured) {
+    if (request.device().settings.ip_service != IpService::kConfigured) {
         return refuse(DCTL_ERR_INVALID_OPERATION,
                       "VCORE_SetConnIPParams:Send IP_SERVICE_CONFIG or call DCTL_SetDeviceIpAddr first");
     }
@@ -91,15 +91,15 @@ Step VCORE_SetSrcDestConIpUdp(VcoreRequest& request, Store store) {
     VcoreChannel& channel = request.channel();
     const SDevice& device = request.device();
     if (channel.media() == nullptr) return finish(DCTL_ERR_UNSUPPORTED);
-    if (device.ip_service != IpService::kConfigured) {
+    if (device.settings.ip_service != IpService::kConfigured) {
         return refuse(DCTL_ERR_INVALID_OPERATION,
                       "VCORE_SetSrcDestConIpUdp:Send IP_SERVICE_CONFIG or call DCTL_SetDeviceIpAddr first\n");
     }
 
     ConnIpParams& addresses = channel.addresses;
     store(addresses);
-    addresses.source_address = device.address;
-    if (device.address == 0) {
+    addresses.source_address = device.settings.address;
+    if (device.settings.address == 0) {
         return refuse(DCTL_ERR_DEVICE_IP_NOT_SET, "VCORE_SetSrcDestConIpUdp:Call DCTL_SetDeviceIPAddr first\n");
     }
     if (addresses.destination_address == 0 || addresses.destination_port == 0) {
@@ -137,7 +137,7 @@ int DCTL_SetDeviceIPAddr(uint32_t device, const DeviceAddresses& addresses, Dctl
     call.require_up("DCTL_SetDeviceIPAddr: Device is not up\n");
     if (!call.ok()) return call.status();
 
-    const AddressMode mode = call.device().address_mode;
+    const AddressMode mode = call.device().settings.address_mode;
     call.require(mode == AddressMode::kNone || mode == mode_of(addresses), DCTL_ERR_INVALID_PARAM,
                  "DCTL_SetDeviceIPAddr:Invalid switching bw Single/Multiple mode\n");
     call.require(valid_addresses(addresses), DCTL_ERR_INVALID_PARAM, "DCTL_SetDeviceIPAddr: Invalid address list\n");

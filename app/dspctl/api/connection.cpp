@@ -14,20 +14,20 @@ namespace {
 // Whatever the DSP answers, the creation goes on.
 Step enable_multi_commands(VcoreRequest& request, const Handler& then) {
     const SDevice& device = request.device();
-    if (device.multi_command || device.info.interface_type == InterfaceType::kPci) return then(request);
+    if (device.settings.multi_command || device.info.interface_type == InterfaceType::kPci) return then(request);
 
     const auto go_on = [then](VcoreRequest& answered) {
-        answered.device().multi_command = true;
+        answered.device().settings.multi_command = true;
         return then(answered);
     };
     return send(VCORE_EnableMultiCmds(true), go_on, go_on);
 }
 
 Step enable_spu_features(VcoreRequest& request, const Handler& then) {
-    if (request.device().spu_features != SpuFeatures::kNotAsked) return then(request);
+    if (request.device().settings.spu_features != SpuFeatures::kNotAsked) return then(request);
 
     const auto go_on = [then](VcoreRequest& answered) {
-        answered.device().spu_features = answered.status == 0 ? SpuFeatures::kEnabled : SpuFeatures::kRefused;
+        answered.device().settings.spu_features = answered.status == 0 ? SpuFeatures::kEnabled : SpuFeatures::kRefused;
         return then(answered);
     };
     return send(VCORE_SPUFeatureControl(), go_on, go_on);
@@ -95,7 +95,7 @@ Step VCORE_ChngConnState(VcoreRequest& request, bool enable) {
     if (media == nullptr) return finish(DCTL_ERR_UNSUPPORTED);
 
     const bool sends_packets = enable && channel.participant != ParticipantKind::kTdmSide;
-    const IpService service = request.device().ip_service;
+    const IpService service = request.device().settings.ip_service;
     if (sends_packets && service == IpService::kNone) {
         return refuse(DCTL_ERR_IP_HEADER_NOT_SET, "VCORE_ChngConnState: IP or ALT Mode not defined\n");
     }
@@ -113,7 +113,7 @@ Step VCORE_ChngConnState(VcoreRequest& request, bool enable) {
 }  // namespace
 
 Step create_connection(VcoreRequest& request, const NewConnection& connection,
-                       const std::function<BuiltCommand()>& create, const Handler& set_up) {
+                       const BuiltCommand& create, const Handler& set_up) {
     // Another creation may have taken the id while this one was queued.
     if (DMGR_GetConnection(connection.id) != nullptr) return finish(DCTL_ERR_INVALID_CONNID);
 
@@ -123,7 +123,7 @@ Step create_connection(VcoreRequest& request, const NewConnection& connection,
         VcoreChannel* channel = VCORE_InitChannel(created.device(), *id, connection);
         return channel != nullptr ? move_to(*channel, set_up) : finish(kErrorBadDspId);
     };
-    const Handler create_channel = [=](VcoreRequest&) { return send(create(), register_channel); };
+    const Handler create_channel = [=](VcoreRequest&) { return send(create, register_channel); };
     return enable_multi_commands(request,
                                  [=](VcoreRequest& ready) { return enable_spu_features(ready, create_channel); });
 }
@@ -142,7 +142,7 @@ int DCTL_CreateConnection(uint32_t device, uint32_t connection, ConnectionType t
     return call.run([=](VcoreRequest& running) {
         return create_connection(
             running, {connection, time_slot, DMGR_GetChnlDefaults(type, law), callback},
-            [=] { return VCORE_CreateChannel(type, time_slot); }, set_up_channel);
+            VCORE_CreateChannel(type, time_slot), set_up_channel);
     });
 }
 

@@ -17,6 +17,6 @@ struct NewConnection {
 // On the supervisor: prepares the device if this is its first connection, sends `create`, registers the channel that
 // the DSP names, and goes on with `set_up` in that channel's queue.
 [[nodiscard]] Step create_connection(VcoreRequest& request, const NewConnection& connection,
-                                     const std::function<BuiltCommand()>& create, const Handler& set_up);
+                                     const BuiltCommand& create, const Handler& set_up);
 
 }  // namespace gw::dspctl

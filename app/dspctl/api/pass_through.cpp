@@ -37,17 +37,17 @@ void address_conference(ApiCall& call, uint32_t id, OwnMessage& message) {
     if (call.ok()) store_le16(&message.body[MspCmdHeader::kSize], conference->index);
 }
 
-void note_device_command(SDevice& device, const MspCommandView& command) {
+void note_device_command(DeviceSettings& settings, const MspCommandView& command) {
     switch (Function{command.function}) {
-        case Function::kIpService: device.ip_service = IpService::kConfigured; break;
-        case Function::kAlternateHeaderMode: device.ip_service = IpService::kAlternateHeader; break;
+        case Function::kIpService: settings.ip_service = IpService::kConfigured; break;
+        case Function::kAlternateHeaderMode: settings.ip_service = IpService::kAlternateHeader; break;
         case Function::kIpAddress:
-            device.address_mode = AddressMode::kOne;
-            copy_bytes(mutable_bytes_of(device.address), command.parameter_bytes());
+            settings.address_mode = AddressMode::kOne;
+            copy_bytes(mutable_bytes_of(settings.address), command.parameter_bytes());
             break;
-        case Function::kIpAddressList: device.address_mode = AddressMode::kSeveral; break;
-        case Function::kDeviceEthernetHeader: device.ethernet_header_set = true; break;
-        case Function::kSpuFeatures: device.spu_features = SpuFeatures::kEnabled; break;
+        case Function::kIpAddressList: settings.address_mode = AddressMode::kSeveral; break;
+        case Function::kDeviceEthernetHeader: settings.ethernet_header_set = true; break;
+        case Function::kSpuFeatures: settings.spu_features = SpuFeatures::kEnabled; break;
         default: break;
     }
 }
@@ -57,7 +57,7 @@ Step accept(VcoreRequest& request, const GtlMsg& sent) {
     request.response.assign(request.answer.fifo.begin(), request.answer.fifo.end());
     VcoreChannel& channel = request.channel();
     if (channel.is_supervisor()) {
-        note_device_command(request.device(), *first_command(sent));
+        note_device_command(request.device().settings, *first_command(sent));
     } else if (SVoIPChnlParams* voip = channel.voip()) {
         channel.ip_header_set |= VCORE_ExtractVoIPParams(sent, *voip);
     }

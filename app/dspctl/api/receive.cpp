@@ -72,6 +72,10 @@ std::optional<Recipient> route(uint32_t device, uint16_t id, const MspCommandVie
                      command.cmdtype == MSP_TYPE_IND && listens_for(*channel, Function{command.function})};
 }
 
+bool carries_speech(Function function) {
+ return function == Function::kSpeechData || function == Function::kLastSpeechData || function == Function::kFlowControl;
+}
+
 void VCORE_ProcessEvent(uint32_t device, const GtlMsg& message, const MspCommandView& command) {
     UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessEvent Entry Dev = %u\n", device);
     if (command.cmdtype == MSP_TYPE_ALERT) static_cast<void>(vp_gtlReadCB(device, message));
@@ -83,8 +87,7 @@ void VCORE_ProcessEvent(uint32_t device, const GtlMsg& message, const MspCommand
     const Function function{command.function};
     if (function == Function::kLinkReport) {
         Check_Link_Staus(command.parameter(0).value_or(0) != 0 ? 1 : 0);
-    } else if (function != Function::kSpeechData && function != Function::kLastSpeechData &&
-               recipient->callback != nullptr) {
+    } else if (!carries_speech(function) && recipient->callback != nullptr) {
         const Event event = decode_indication(message, command, recipient->source);
         UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessEvent Calling event CB Code = %u\n", event.code);
         recipient->callback(event.code, event.data);

@@ -8,6 +8,7 @@
 #include "app/core/ut/list.h"
 #include "app/core/ut/timers.h"
 #include "app/dspctl/devices/defaults.h"
+#include "app/dspctl/mspcmds/conference.h"
 #include "app/dspctl/transport/gtl.h"
 
 namespace gw::dspctl {
@@ -15,8 +16,6 @@ namespace gw::dspctl {
 struct SConference;
 struct SDevice;
 struct VcoreRequest;
-
-enum class ParticipantKind : uint8_t { kTdmSide = 0, kIpSide = 1, kNone = 2 };
 
 // Recordings or playings of a connection; they run and stop in the order in which they were started.
 struct SpeechCounts {
@@ -78,6 +77,16 @@ enum class SpuFeatures : uint8_t { kNotAsked, kEnabled, kRefused };
 enum class IpService : uint8_t { kNone, kConfigured, kAlternateHeader };
 enum class AddressMode : uint8_t { kNone, kSeveral, kOne };
 
+// What the running firmware has been told.
+struct DeviceSettings {
+    bool multi_command = false;
+    SpuFeatures spu_features = SpuFeatures::kNotAsked;
+    bool ethernet_header_set = false;
+    IpService ip_service = IpService::kNone;
+    AddressMode address_mode = AddressMode::kNone;
+    uint32_t address = 0;  // network order
+};
+
 inline constexpr size_t kMaxConferences = 64;
 
 struct SDevice {
@@ -90,12 +99,7 @@ struct SDevice {
     std::vector<VcoreChannel*> channels;  // by the DSP's number; null when free
     std::array<std::unique_ptr<SConference>, kMaxConferences> conferences;
 
-    bool multi_command = false;
-    SpuFeatures spu_features = SpuFeatures::kNotAsked;
-    bool ethernet_header_set = false;
-    IpService ip_service = IpService::kNone;
-    AddressMode address_mode = AddressMode::kNone;
-    uint32_t address = 0;  // network order
+    DeviceSettings settings;
 
     // Every connection of the device, with or without a channel on the DSP.
     std::vector<std::unique_ptr<VcoreChannel>> connections;

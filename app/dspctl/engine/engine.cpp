@@ -22,7 +22,7 @@ uintptr_t last_timer_ticket = 0;
 // What the holder of the lock has to do before it lets go.
 struct Agenda {
     std::vector<VcoreChannel*> channels_to_launch;  // their front request may be new
-    std::vector<Request> requests_to_report;
+    std::vector<std::function<void()>> calls;
 };
 Agenda& agenda = *new Agenda;  // never destroyed: the receive thread still runs while the program exits
 
@@ -74,6 +74,14 @@ bool would_deadlock(const Request& request, const VcoreChannel& wanted) {
     return false;
 }
 
+void report(VcoreRequest& request) {
+    if (const auto callback = request.caller.pfnReqCompletion) {
+        callback(request.id, request.level, request.status, request.response, request.caller.ReqId);
+    } else {
+        UT_SemPost(request.CompSem);
+    }
+}
+
 void VCORE_DoReqCompletion(const Request& request, int status) {
     UT_VxLog(kCoreLog, kTrace, "VCORE_DoReqCompletion ENTRY Conn %u,Req %p,Launch 1 ReqID %u\n", request->id,
              static_cast<void*>(request.get()), request->caller.ReqId);
@@ -90,15 +98,7 @@ void VCORE_DoReqCompletion(const Request& request, int status) {
     request->status = status;
     request->ended = true;
     if (request->on_end) request->on_end(status);
-    if (request->submitted) agenda.requests_to_report.push_back(request);
-}
-
-void report(VcoreRequest& request) {
-    if (const auto callback = request.caller.pfnReqCompletion) {
-        callback(request.id, request.level, request.status, request.response, request.caller.ReqId);
-    } else {
-        UT_SemPost(request.CompSem);
-    }
+    if (request->submitted) after_unlock([request] { report(*request); });
 }
 
 // ---- Steps. Each gives the step that follows at once, or nothing when the request now waits or has ended.
@@ -260,10 +260,12 @@ EngineLock::~EngineLock() {
         agenda.channels_to_launch.erase(agenda.channels_to_launch.begin());
         launch_front(channel);
     }
-    const std::vector<Request> ended = std::exchange(agenda.requests_to_report, {});
+    const auto calls = std::exchange(agenda.calls, {});
     engine_mutex.unlock();
-    for (const Request& request : ended) report(*request);
+    for (const auto& each : calls) each();
 }
+
+void after_unlock(std::function<void()> call) { agenda.calls.push_back(std::move(call)); }
 
 int VCORE_ProcessRequest(VcoreChannel& channel, const Request& request) {
     UT_VxLog(kCoreLog, kTrace, "Entered VCORE_ProcessRequest (Conn = 0x%X, Chnl = 0x%X ReqID %u)\n", channel.connection,
@@ -293,7 +295,9 @@ bool listens_for(VcoreChannel& channel, Function indication) {
 }
 
 void VCORE_RecPlayTerminator(VcoreChannel& channel) {
-    if (listens_for(channel, Function::kSpeechData)) resume(running_request(channel), DCTL_IND_STOP_REC_PLAY);
+    if (listens_for(channel, Function::kSpeechData) || listens_for(channel, Function::kFlowControl)) {
+ resume(running_request(channel), DCTL_IND_STOP_REC_PLAY);
+}
 }
 
 void VCORE_CloseChnl(VcoreChannel& channel) {

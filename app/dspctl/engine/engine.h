@@ -24,6 +24,9 @@ public:
     EngineLock& operator=(const EngineLock&) = delete;
 };
 
+// Under the lock. For calls into the application, which are made in order once the lock has been released.
+void after_unlock(std::function<void()> call);
+
 // Under the lock. Queues the request and launches it if the channel is idle. DCTL_ERR_REQUEST_PENDING: its end will be
 // reported by its callback or, without one, by its semaphore. Anything else is its final status, and no report follows.
 [[nodiscard]] int VCORE_ProcessRequest(VcoreChannel& channel, const std::shared_ptr<VcoreRequest>& request);
@@ -34,7 +37,7 @@ public:
 // Under the lock. Whether the channel's running request waits for this indication.
 [[nodiscard]] bool listens_for(VcoreChannel& channel, Function indication);
 
-// Under the lock. Wakes the request that listens for speech on the channel, if there is one.
+// Under the lock. Wakes the request that records or plays on the channel, if there is one.
 void VCORE_RecPlayTerminator(VcoreChannel& channel);
 
 // Under the lock. Ends the channel's requests with DCTL_ERR_CONN_DESTROYING, and removes it unless it is a supervisor.

@@ -70,7 +70,7 @@ enum class Function : uint16_t {
     kConferenceSettings = 0x9316,
     kParticipantGain = 0x9319,
 
-    // Speech to and from the host. The two data codes are also indications.
+    // Speech to and from the host. The last three are also indications.
     kChannelMode = 0x9400,
     kMediaHost = 0x9401,
     kSpeechData = 0x9402,

@@ -29,10 +29,6 @@ MspCommand VCORE_CreateChannel(ConnectionType type, uint16_t time_slot) {
 
 MspCommand VCORE_DestroyChannel(uint16_t channel) { return supervisor_command(Function::kDestroyChannel, {channel}); }
 
-MspCommand VCORE_DestroyPart(uint16_t channel, uint16_t conference) {
-    return supervisor_command(Function::kDestroyParticipant, {channel, conference});
-}
-
 MspCommand VCORE_EnableMultiCmds(bool enable) { return supervisor_command(Function::kMultiCommand, {enable}); }
 
 MspCommand VCORE_SPUFeatureControl() { return supervisor_command(Function::kSpuFeatures, {4}); }

@@ -9,7 +9,6 @@ namespace gw::dspctl {
 // The answer's P1 is the new channel's id.
 [[nodiscard]] MspCommand VCORE_CreateChannel(ConnectionType type, uint16_t time_slot);
 [[nodiscard]] MspCommand VCORE_DestroyChannel(uint16_t channel);
-[[nodiscard]] MspCommand VCORE_DestroyPart(uint16_t channel, uint16_t conference);
 [[nodiscard]] MspCommand VCORE_EnableMultiCmds(bool enable);
 [[nodiscard]] MspCommand VCORE_SPUFeatureControl();
 
