@@ -38,8 +38,8 @@ struct Recording {
                                       DctlRequest request = {});
 
 // Plays what the source gives or, without one, a copy of the data.
-[[nodiscard]] int DCTL_StartPlaying(uint32_t connection, const SpeechFormat& format, const FrameSource& source, Bytes data,
-                                    DctlRequest request = {});
+[[nodiscard]] int DCTL_StartPlaying(uint32_t connection, const SpeechFormat& format, const FrameSource& source,
+                                    Bytes data, DctlRequest request = {});
 
 // These stop the oldest one, and return without waiting for its end.
 [[nodiscard]] int DCTL_StopRecording(uint32_t connection);

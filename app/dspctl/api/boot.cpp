@@ -96,7 +96,8 @@ int DCTL_AssignBootMAC(uint32_t device, DctlRequest request) {
     call.require(call.device().info.interface_type == InterfaceType::kCsme, DCTL_ERR_NOT_CSME,
                  "DCTL_AssignMAC: Interface in not CSME\n");
     call.require(state != DeviceState::kClosing, DCTL_ERR_DEVICE_NOT_UP, "DCTL_AssignMAC: Device is not up\n");
-    call.require(state != DeviceState::kMacAssigned, DCTL_ERR_MASS_ASSIGN_STATE, "DCTL_AssignMAC: MAAS already done \n");
+    call.require(state != DeviceState::kMacAssigned, DCTL_ERR_MASS_ASSIGN_STATE,
+                 "DCTL_AssignMAC: MAAS already done \n");
     call.require(state != DeviceState::kUp && state != DeviceState::kBooting, DCTL_ERR_DEVICE_STATE,
                  "DCTL_AssignMAC: Device already booted\n");
     return call.run([](VcoreRequest& running) {

@@ -40,8 +40,8 @@ int DCTL_EnableCIDDetection(uint32_t connection, uint32_t country, bool enable, 
     ApiCall call{"DCTL_EnableCIDDetection", request};
     call.find_connection(connection, "DCTL_EnableCIDDetection: Invalid connection id\n");
     call.require_up("DCTL_EnableCIDDetection: Device is not up\n");
-    call.require(call.ok() && call.device().settings.spu_features == SpuFeatures::kEnabled, DCTL_ERR_SPU_FEATURE_DISABLED,
-                 "DCTL_EnableCIDDetection: SPU Feature not Enabled\n");
+    call.require(call.ok() && call.device().settings.spu_features == SpuFeatures::kEnabled,
+                 DCTL_ERR_SPU_FEATURE_DISABLED, "DCTL_EnableCIDDetection: SPU Feature not Enabled\n");
     call.require(tables.has_value(), DCTL_ERR_INVALID_PARAM, "Invalid Country Code \n");
     if (!call.ok()) return call.status();
 

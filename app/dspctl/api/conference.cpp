@@ -69,8 +69,8 @@ Step set_up_participant(VcoreRequest& request) {
 
 int APPITF_CreateParticipant(const NewConnection& participant, uint8_t law, DctlRequest request) {
     ApiCall call{"APPITF_CreateParticipant", request};
-    call.require(DMGR_GetConnection(participant.id) == nullptr, DCTL_ERR_INVALID_CONNID, "Connection %u already exists\n",
-                 participant.id);
+    call.require(DMGR_GetConnection(participant.id) == nullptr, DCTL_ERR_INVALID_CONNID,
+                 "Connection %u already exists\n", participant.id);
     call.find_conference(participant.conference, DCTL_ERR_INVALID_CONF_ID, "Invalid Conference id :%d\n");
     call.require_up("APPITF_CreateParticipant: Device is not up\n");
     call.require(law < 2, DCTL_ERR_INVALID_PARAM, "APPITF_CreateParticipant: Invalid ucAU_Law. \n");
@@ -126,21 +126,23 @@ int DCTL_DestroyConference(uint32_t conference, DctlRequest request) {
 int DCTL_CreateTdmSideParticipant(uint32_t conference, uint32_t participant, uint16_t time_slot, uint8_t law,
                                   DctlRequest request, DctlEventCallback callback) {
     const ChannelParams params = DMGR_GetChnlDefaults(ConnectionType::kVoip, law);
-    return APPITF_CreateParticipant({participant, time_slot, params, callback, ParticipantKind::kTdmSide, conference}, law,
-                                    request);
+    return APPITF_CreateParticipant({participant, time_slot, params, callback, ParticipantKind::kTdmSide, conference},
+                                    law, request);
 }
 
 int DCTL_CreateIpSideParticipant(uint32_t conference, uint32_t participant, DctlRequest request,
                                  DctlEventCallback callback) {
     const uint8_t law = VoiceOptions{}.law;
     const ChannelParams params = DMGR_GetChnlDefaults(ConnectionType::kVoip, law);
-    return APPITF_CreateParticipant({participant, 0, params, callback, ParticipantKind::kIpSide, conference}, law, request);
+    return APPITF_CreateParticipant({participant, 0, params, callback, ParticipantKind::kIpSide, conference}, law,
+                                    request);
 }
 
 int DCTL_PutParticipantOnHold(uint32_t participant, HoldState state, uint32_t source, DctlRequest request) {
     ApiCall call{"DCTL_PutParticipantOnHold", request};
     const bool has_source = state == HoldState::kHearsSource;
-    call.require(state <= HoldState::kHearsSource, DCTL_ERR_INVALID_PARAM, "DCTL_PutParticipantOnHold:Invalid Hold State\n");
+    call.require(state <= HoldState::kHearsSource, DCTL_ERR_INVALID_PARAM,
+                 "DCTL_PutParticipantOnHold:Invalid Hold State\n");
     call.require(!has_source || source != participant, DCTL_ERR_INVALID_PARAM,
                  "DCTL_PutParticipantOnHold:ParticipantId to be hold is same as Src Part id \n");
 

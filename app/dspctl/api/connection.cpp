@@ -112,8 +112,8 @@ Step VCORE_ChngConnState(VcoreRequest& request, bool enable) {
 
 }  // namespace
 
-Step create_connection(VcoreRequest& request, const NewConnection& connection,
-                       const BuiltCommand& create, const Handler& set_up) {
+Step create_connection(VcoreRequest& request, const NewConnection& connection, const BuiltCommand& create,
+                       const Handler& set_up) {
     // Another creation may have taken the id while this one was queued.
     if (DMGR_GetConnection(connection.id) != nullptr) return finish(DCTL_ERR_INVALID_CONNID);
 
@@ -140,9 +140,8 @@ int DCTL_CreateConnection(uint32_t device, uint32_t connection, ConnectionType t
     call.request().id = connection;
     call.request().level = CommandLevel::kConnection;
     return call.run([=](VcoreRequest& running) {
-        return create_connection(
-            running, {connection, time_slot, DMGR_GetChnlDefaults(type, law), callback},
-            VCORE_CreateChannel(type, time_slot), set_up_channel);
+        return create_connection(running, {connection, time_slot, DMGR_GetChnlDefaults(type, law), callback},
+                                 VCORE_CreateChannel(type, time_slot), set_up_channel);
     });
 }
 

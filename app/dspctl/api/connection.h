@@ -16,7 +16,7 @@ struct NewConnection {
 
 // On the supervisor: prepares the device if this is its first connection, sends `create`, registers the channel that
 // the DSP names, and goes on with `set_up` in that channel's queue.
-[[nodiscard]] Step create_connection(VcoreRequest& request, const NewConnection& connection,
-                                     const BuiltCommand& create, const Handler& set_up);
+[[nodiscard]] Step create_connection(VcoreRequest& request, const NewConnection& connection, const BuiltCommand& create,
+                                     const Handler& set_up);
 
 }  // namespace gw::dspctl

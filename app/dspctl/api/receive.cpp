@@ -73,7 +73,8 @@ std::optional<Recipient> route(uint32_t device, uint16_t id, const MspCommandVie
 }
 
 bool carries_speech(Function function) {
- return function == Function::kSpeechData || function == Function::kLastSpeechData || function == Function::kFlowControl;
+    return function == Function::kSpeechData || function == Function::kLastSpeechData ||
+           function == Function::kFlowControl;
 }
 
 void VCORE_ProcessEvent(uint32_t device, const GtlMsg& message, const MspCommandView& command) {

@@ -80,7 +80,8 @@ Step start_recording(const std::shared_ptr<Recorder>& recorder) {
     if (const uint32_t limit = recorder->wanted.time_limit_seconds; limit != 0) {
         recorder->deadline = platform::monotonic() + std::chrono::seconds{limit};
     }
-    return send(VCORE_SetFlowControl(), [recorder](VcoreRequest&) { return record(recorder); }, end_after_failure);
+    return send(
+        VCORE_SetFlowControl(), [recorder](VcoreRequest&) { return record(recorder); }, end_after_failure);
 }
 
 // ---- Playing
@@ -115,11 +116,13 @@ Step play(const std::shared_ptr<Player>& player);
 Step play_next_frame(VcoreRequest& request, const std::shared_ptr<Player>& player) {
     const Frame frame = *std::exchange(player->next, std::nullopt);
     if (frame.empty()) {
-        return end_with(VCORE_SendIndToMsp(request.channel(), kLibraryMessage, VCORE_SendDataInd(player->played).bytes()));
+        return end_with(
+            VCORE_SendIndToMsp(request.channel(), kLibraryMessage, VCORE_SendDataInd(player->played).bytes()));
     }
     player->played += static_cast<uint32_t>(frame.size());
     fetch_frame(player);
-    return send(VCORE_SendData(frame), [player](VcoreRequest&) { return play(player); }, end_after_failure);
+    return send(
+        VCORE_SendData(frame), [player](VcoreRequest&) { return play(player); }, end_after_failure);
 }
 
 // The DSP keeps asking for a frame until it gets one.
@@ -184,8 +187,8 @@ uint8_t require_coding(ApiCall& call, const char* operation, uint32_t coding) {
 }
 
 MspCommand require_format(ApiCall& call, const char* operation, ChannelMode mode, const SpeechFormat& format) {
-    call.require(format.host <= MediaHost::kSeparateHost, DCTL_ERR_INVALID_PARAM, "%s:Invalid MediaHost %d\n", operation,
-                 raw(format.host));
+    call.require(format.host <= MediaHost::kSeparateHost, DCTL_ERR_INVALID_PARAM, "%s:Invalid MediaHost %d\n",
+                 operation, raw(format.host));
     call.require(format.side <= SpeechSide::kPacket, DCTL_ERR_INVALID_PARAM, "%s:Invalid Source type %d\n", operation,
                  raw(format.side));
     return VCORE_SetChnlMode(mode, format.side, require_coding(call, operation, format.coding));

@@ -296,8 +296,8 @@ bool listens_for(VcoreChannel& channel, Function indication) {
 
 void VCORE_RecPlayTerminator(VcoreChannel& channel) {
     if (listens_for(channel, Function::kSpeechData) || listens_for(channel, Function::kFlowControl)) {
- resume(running_request(channel), DCTL_IND_STOP_REC_PLAY);
-}
+        resume(running_request(channel), DCTL_IND_STOP_REC_PLAY);
+    }
 }
 
 void VCORE_CloseChnl(VcoreChannel& channel) {

@@ -73,7 +73,9 @@ BootCommand VCORE_DwordWrite(uint32_t address, uint32_t value) {
 BootCommand VCORE_BRMDwordWriteAddr(uint32_t address) { return boot_command(Code::kDwordAddress, {address}); }
 BootCommand VCORE_BRMDwordWriteData(uint32_t value) { return boot_command(Code::kDwordData, {value}); }
 
-BootCommand VCORE_RunCheckSum(uint32_t address, uint32_t size) { return boot_command(Code::kChecksum, {address, size}); }
+BootCommand VCORE_RunCheckSum(uint32_t address, uint32_t size) {
+    return boot_command(Code::kChecksum, {address, size});
+}
 
 BootCommand VCORE_RunMsp(uint32_t entry) { return boot_command(Code::kRun, {entry}); }
 

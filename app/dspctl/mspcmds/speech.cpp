@@ -19,7 +19,9 @@ BuiltCommand VCORE_SendData(Bytes frame) {
 }
 
 MspCommand VCORE_SendDataInd(uint32_t total_bytes) {
-    return {MSP_CLASS_VOIP, MSP_TYPE_IND_TO_MSP, raw(Function::kLastSpeechData),
+    return {MSP_CLASS_VOIP,
+            MSP_TYPE_IND_TO_MSP,
+            raw(Function::kLastSpeechData),
             {low_word(total_bytes), high_word(total_bytes)}};
 }
 

@@ -33,6 +33,7 @@ struct FrameAccumulator {
 };
 
 // Adds a piece, and gives the frame once its last piece has come.
-[[nodiscard]] std::optional<std::vector<uint8_t>> VCORE_HandleFrame(const MspCommandView& piece, FrameAccumulator& frame);
+[[nodiscard]] std::optional<std::vector<uint8_t>> VCORE_HandleFrame(const MspCommandView& piece,
+                                                                    FrameAccumulator& frame);
 
 }  // namespace gw::dspctl

@@ -19,6 +19,7 @@ constexpr uint16_t kDetectFaxTones = 0x0016;
 
 constexpr size_t kRtpHeaderSize = 12;
 constexpr size_t kSlotRecordSize = 20 * audio::kSamplesPerMs;
+constexpr size_t kCharacterTime = audio::kSampleRate * 10 / 1200;  // ten bits of a caller id
 
 // RFC 3551, table 4.
 std::optional<Law> law_of(uint8_t payload_type) {
@@ -63,6 +64,10 @@ std::vector<Octets> cut(Octets& pending, Bytes more, size_t size) {
     }
     pending.erase(pending.begin(), pending.end() - static_cast<ptrdiff_t>(reader.remaining()));
     return pieces;
+}
+
+Command end_of(uint16_t function) {
+    return {.command_class = Class::kChannel, .type = Type::kIndication, .function = function, .parameters = {0}};
 }
 
 // The offsets of a statistics answer count from the first byte of its header.
@@ -117,6 +122,11 @@ Status Channel::configure(const Command& command) {
             return Status::kBadParameter;
         case function::kStopTone: tone_.reset(); break;
         case function::kToneControl: tone_control_ = command.parameter(0); break;
+        case function::kChannelMode:
+        case function::kLastSpeech:
+        case function::kFlowControl: return host_speech_.configure(command);
+        case function::kCallerIdOnHook:
+        case function::kCallerIdOffHook: caller_id_ends_ = age_ + command.parameter(0) * kCharacterTime; break;
         case function::kResetSequence: sequence_ = 0; break;
         default: break;
     }
@@ -265,14 +275,18 @@ Channel::Output Channel::run(size_t elapsed) {
     detect_tones(heard, output);
     output.heard = mix_in_tone(std::move(heard), elapsed, true);
     transmit(output.heard, output);
-    output.to_slot = cut(unplayed_, mix_in_tone(to_slot_.take(elapsed, silence), elapsed, false), kSlotRecordSize);
+    Octets played = mix_in_tone(to_slot_.take(elapsed, silence), elapsed, false);
+    host_speech_.run(state_.law, output.heard, played);
+    output.to_slot = cut(unplayed_, played, kSlotRecordSize);
+    for (Command& indication : host_speech_.take_indications()) output.indications.push_back(std::move(indication));
 
     if (tone_ && tone_->ended()) {
         tone_.reset();
-        output.indications.push_back({.command_class = Class::kChannel,
-                                      .type = Type::kIndication,
-                                      .function = function::kToneEnded,
-                                      .parameters = {0}});
+        output.indications.push_back(end_of(function::kToneEnded));
+    }
+    if (caller_id_ends_ && age_ >= *caller_id_ends_) {
+        caller_id_ends_.reset();
+        output.indications.push_back(end_of(function::kCallerIdSent));
     }
     return output;
 }

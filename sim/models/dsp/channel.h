@@ -11,6 +11,7 @@
 
 #include "sim/models/audio/tone_detector.h"
 #include "sim/models/dsp/elastic_store.h"
+#include "sim/models/dsp/host_speech.h"
 #include "sim/models/dsp/message.h"
 #include "sim/models/dsp/tone_player.h"
 
@@ -117,6 +118,8 @@ private:
     std::optional<uint16_t> peer_sequence_;
 
     std::optional<TonePlayer> tone_;
+    HostSpeech host_speech_;
+    std::optional<uint64_t> caller_id_ends_;  // at this age
 };
 
 // `sample` is the DSP's sample clock, `level` in dBm0.

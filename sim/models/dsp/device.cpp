@@ -28,6 +28,7 @@ std::optional<Type> answer_type(const Command& command) {
     switch (command.command_class) {
         case Class::kChannelStatistics:
         case Class::kEthernetStatistics: return command.type;
+        case Class::kBoot: return BootLoader::kAnswer;
         case Class::kDiagnostic: return Type::kDiagnosticAnswer;
         default: break;
     }
@@ -49,6 +50,8 @@ std::optional<Command> answer_to(const Command& command, Words parameters) {
 }
 
 Words Device::execute(uint16_t channel_id, const Command& command) {
+    if (command.command_class == Class::kBoot) return execute_for_boot_loader(command);
+    if (boot_loader_.active()) return status(Status::kWrongState);
     if (command.command_class == Class::kEthernetStatistics) return ethernet_statistics();
     if (command.command_class == Class::kDevice) return execute_for_device(command);
     if (channel_id == kSupervisor) return status(Status::kOk);
@@ -60,6 +63,18 @@ Words Device::execute(uint16_t channel_id, const Command& command) {
     }
     const bool configures = command.command_class == Class::kChannel && command.type == Type::kRequest;
     return status(configures ? execute_for_channel(*channel, command) : Status::kOk);
+}
+
+Words Device::execute_for_boot_loader(const Command& command) {
+    const bool was_active = boot_loader_.active();
+    Words answer = boot_loader_.execute(command);
+    if (boot_loader_.active()) {
+        channels_.clear();
+        conferences_.clear();
+    } else if (was_active) {
+        indications_.push_back(device_indication(Type::kIndication, function::kSupervisorReady, raw(Status::kOk)));
+    }
+    return answer;
 }
 
 Words Device::execute_for_device(const Command& command) {

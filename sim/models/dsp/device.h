@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "sim/models/dsp/boot_loader.h"
 #include "sim/models/dsp/channel.h"
 #include "sim/models/dsp/phy.h"
 
@@ -59,6 +60,7 @@ private:
         uint32_t received_tagged = 0;
     };
 
+    Words execute_for_boot_loader(const Command& command);
     Words execute_for_device(const Command& command);
     Status execute_for_channel(Channel& channel, const Command& command);
     Words create_channel(ChannelType type, std::optional<uint16_t> slot);
@@ -70,6 +72,7 @@ private:
     Channel* find(uint16_t id);
 
     std::string version_ = "X_3_1_2";
+    BootLoader boot_loader_;
     uint64_t now_ = 0;
     std::map<uint16_t, Channel> channels_;
     uint16_t last_id_ = 0;

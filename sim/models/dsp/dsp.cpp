@@ -40,6 +40,7 @@ void Dsp::receive_message(const Message& message) {
     std::optional<clock::Duration> delay;
     bool repeated = false;
     for (const Command& command : message.commands) {
+        if (command.command_class == Class::kBoot) answer.channel = BootLoader::kChannel;
         const auto fault = script_.strike(command);
         const auto struck = [&fault](Fault::Kind kind) { return fault && fault->kind == kind; };
         if (struck(Fault::kSilence)) return;

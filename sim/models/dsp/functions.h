@@ -10,6 +10,7 @@ inline constexpr uint16_t kCreateChannel = 0x0010;
 inline constexpr uint16_t kDestroyChannel = 0x0011;
 inline constexpr uint16_t kFirmwareVersion = 0x0022;
 inline constexpr uint16_t kCodeVersions = 0x0025;
+inline constexpr uint16_t kSupervisorReady = 0x0050;
 inline constexpr uint16_t kDeviceEthernetHeader = 0x0100;
 inline constexpr uint16_t kRaiseAlert = 0x0409;
 inline constexpr uint16_t kCreateConference = 0x9310;
@@ -28,9 +29,16 @@ inline constexpr uint16_t kToneDetected = 0x800D;
 inline constexpr uint16_t kToneEnded = 0x8010;
 inline constexpr uint16_t kLoopBack = 0x8012;
 inline constexpr uint16_t kStopTone = 0x8014;
+inline constexpr uint16_t kCallerIdOnHook = 0x8039;
+inline constexpr uint16_t kCallerIdOffHook = 0x803B;
+inline constexpr uint16_t kCallerIdSent = 0x803D;
 inline constexpr uint16_t kToneControl = 0x805B;
 inline constexpr uint16_t kResetSequence = 0x80E8;
 inline constexpr uint16_t kIpHeader = 0x9000;
 inline constexpr uint16_t kEthernetHeader = 0x9010;
+inline constexpr uint16_t kChannelMode = 0x9400;
+inline constexpr uint16_t kSpeech = 0x9402;
+inline constexpr uint16_t kLastSpeech = 0x9403;
+inline constexpr uint16_t kFlowControl = 0x9404;
 
 }  // namespace gw::sim::dsp::function

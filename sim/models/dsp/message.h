@@ -45,6 +45,7 @@ enum class Status : uint16_t {
     kExhausted = 4,
     kWrongChannelType = 5,
     kNoSuchConference = 6,
+    kWrongState = 7,
 };
 
 struct Command {
