@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "sim/gwsim/access.h"
+#include "sim/gwsim/guided_call.h"
 #include "sim/host/namespaces.h"
 #include "sim/world/world.h"
 
@@ -18,7 +19,8 @@ constexpr char kUsage[] = R"(usage: gwsim [OPTION...] [-- COMMAND...]
   --speed N        the firmware's clock runs N times as fast
   --kernel         boot the board under QEMU, on the real modules
   --model LINE     tell a model something at each power-up, e.g. "gpio switch 1"
-  --stay           stay up after COMMAND has succeeded, as without one
+  --call           place one call from the phone on line 0 and tell each step; fails unless audio arrives both ways
+  --stay           stay up after COMMAND or the call has succeeded, as without either
 
 COMMAND starts at power-up as the host 10.10.10.2 on the board's LAN, and gwsim ends with its status. Without one the
 board stays up until Ctrl-C: its console is on the terminal, its web server on localhost:8080 and its maintenance port
@@ -28,6 +30,7 @@ on localhost:5003.
 struct Arguments {
     BoardOptions board{"board"};
     bool peers = true;
+    bool call = false;
     bool stay = false;
     std::vector<std::string> command;
 };
@@ -53,6 +56,7 @@ Arguments parse_arguments(int argc, char** argv) {
         {"no-peers", no_argument, nullptr, 'n'},
         {"speed", required_argument, nullptr, 'x'},
         {"model", required_argument, nullptr, 'm'},
+        {"call", no_argument, nullptr, 'c'},
         {"stay", no_argument, nullptr, 'y'},
         {"help", no_argument, nullptr, 'h'},
         {},
@@ -67,6 +71,7 @@ Arguments parse_arguments(int argc, char** argv) {
             case 'n': arguments.peers = false; break;
             case 'x': arguments.board.speed = parse_count("--speed", optarg); break;
             case 'm': arguments.board.models.emplace_back(optarg); break;
+            case 'c': arguments.call = true; break;
             case 'y': arguments.stay = true; break;
             case 'h': std::fputs(kUsage, stdout); std::exit(EXIT_SUCCESS);
             default: std::fputs(kUsage, stderr); std::exit(2);
@@ -74,7 +79,8 @@ Arguments parse_arguments(int argc, char** argv) {
     }
     if (arguments.board.lines != 2 && arguments.board.lines != 4) fail("a board has 2 or 4 lines");
     arguments.command.assign(argv + optind, argv + argc);
-    arguments.stay |= arguments.command.empty();
+    if (arguments.call && !arguments.peers) fail("--call needs the peers");
+    arguments.stay |= arguments.command.empty() && !arguments.call;
     return arguments;
 }
 
@@ -93,10 +99,14 @@ int run(const Arguments& arguments) {
 
     World world{arguments.board};
     setenv("GWSIM_STATE", world.state().c_str(), 1);
+    std::optional<Peers> peers;
+    if (arguments.peers) peers.emplace(world, arguments.board.lines);
     world.power_on();
 
     std::optional<int> status = 0;
-    if (!arguments.command.empty()) {
+    if (arguments.call && !place_guided_call(world, *peers)) {
+        status = EXIT_FAILURE;
+    } else if (!arguments.command.empty()) {
         Process command{{arguments.command, {}, false}};
         status = watch(world, &command);
     }
@@ -105,6 +115,7 @@ int run(const Arguments& arguments) {
         status = watch(world, nullptr);
     }
 
+    peers.reset();
     world.power_off();
     if (const auto crash = world.crash()) {
         std::fprintf(stderr, "\r\ngwsim: the board crashed with status %d; see %s\r\n", shell_status(*crash),

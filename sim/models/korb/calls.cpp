@@ -95,12 +95,12 @@ void KorbCalls::on_event(unsigned port, const KorbEvent& event) {
     const auto found = circuits_.find(port);
     if (event.code == kQ931Error) {
         if (found == circuits_.end()) return;
-        found->second.failure = ByteReader{event.body}.u8();
+        found->second.failure = ByteReader{event.payload()}.u8();
         return found->second.call.abandon();
     }
 
     // The board goes on reporting a call that has failed, and waits for the answers to its clearing.
-    const auto message = q931::decode(event.body);
+    const auto message = q931::decode(event.payload());
     if (message && message->type == Type::kSetup) {
         begin_call(port).take_offer(*message, channel_of(port));
     } else if (message && found != circuits_.end()) {

@@ -1,5 +1,7 @@
 #include "sim/models/korb/gwlnk.h"
 
+#include <algorithm>
+
 namespace gw::sim::gwlnk {
 
 std::optional<Octets> Message::ie(uint8_t id) const {
@@ -9,6 +11,17 @@ std::optional<Octets> Message::ie(uint8_t id) const {
         if (found == id && reader.ok()) return Octets(value.begin(), value.end());
     }
     return std::nullopt;
+}
+
+Bytes Message::payload() const {
+    constexpr uint8_t kSlotIe = 0x48;
+    constexpr size_t kSlotIeSize = 4;
+    const Octets tag = gwlnk::ie(0x60, be32(call_id));
+
+    Bytes rest = body;
+    if (rest.size() >= kSlotIeSize && rest[0] == kSlotIe) rest = rest.subspan(kSlotIeSize);
+    const bool tagged = rest.size() >= tag.size() && std::equal(tag.rbegin(), tag.rend(), rest.rbegin());
+    return rest.first(rest.size() - (tagged ? tag.size() : 0));
 }
 
 Octets encode(const Message& message) {

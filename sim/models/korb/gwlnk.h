@@ -23,6 +23,10 @@ struct Message {
 
     // The value of the first IE with this id.
     [[nodiscard]] std::optional<Octets> ie(uint8_t id) const;
+
+    // For an event whose body is no list of IEs: the body without the slot IE that may stand in front of it, and the
+    // call id's tag that may stand behind it.
+    [[nodiscard]] Bytes payload() const;
 };
 
 [[nodiscard]] Octets encode(const Message& message);

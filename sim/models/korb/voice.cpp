@@ -89,14 +89,7 @@ bool dial(Korb& korb, unsigned port, std::string_view keys) {
 bool send_key_to_network(Korb& korb, unsigned port, char key) { return korb.command(port, kSendTone, key_body(key)); }
 
 char key_of(const gwlnk::Message& event) {
-    // The slot IE may stand in front of the digit, and the call id's tag behind it.
-    constexpr uint8_t kIeSlot = 0x48;
-    ByteReader in{event.body};
-    uint8_t code = in.u8();
-    if (code == kIeSlot) {
-        in.skip(in.u8());
-        code = in.u8();
-    }
+    const uint8_t code = ByteReader{event.payload()}.u8();
     return code >= 1 && code <= kKeys.size() ? kKeys[code - 1] : '?';
 }
 
