@@ -8,6 +8,7 @@
 #include "app/callctl/hooks.h"
 #include "app/callctl/nms/line_control.h"
 #include "app/callctl/voice/periodic.h"
+#include "app/core/hooks.h"
 #include "app/core/trace_switches.h"
 #include "app/isdn/l1l2/lines.h"
 #include "app/isdn/l1l2/primitives.h"
@@ -115,6 +116,9 @@ void clear_everything() {
 }
 
 }  // namespace
+
+// Layer 3 stands alone here: these take the places of the console and of call control.
+bool core::mnt_IsLogState() { return false; }
 
 namespace callctl {
 

@@ -76,12 +76,17 @@ void L3_N6CcRel056(Call& call, const Message&) {
 }
 void L3_N7CcDisc045(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseMessage()); }
 void L3_N7CcRel057(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
+void L3_N25CcDisc050(Call& call, const Message& m) { L3_N7CcRel057(call, m); }
+
+// There is no call to clear, or no room yet for a new one.
+
 void L3_N0CcRel062(Call& call, const Message&) { report(call, L3_MakeReleaseCompMessage()); }
+void L3_N22CcSetup015(Call& call, const Message& m) { L3_N0CcRel062(call, m); }
 
 // clang-format off
 constexpr MessageCell Layer3CcNSMessageJumpTable[] = {
     {{N0},                                SETUP,            L3_N0CcSetup014},
-    {{N22},                               SETUP,            L3_N0CcRel062},
+    {{N22},                               SETUP,            L3_N22CcSetup015},
     {{N1},                                SETUP_ACK,        L3_N1CcSetupAck021},
     {{N1},                                CALL_PROCEEDING,  L3_N1CcCallProc005},
     {{N2},                                CALL_PROCEEDING,  L3_N2CcCallProc006},
@@ -97,7 +102,7 @@ constexpr MessageCell Layer3CcNSMessageJumpTable[] = {
     {{N6},                                DISCONNECT,       L3_N6CcDisc044},
     {{N7, N8, N9},                        DISCONNECT,       L3_N7CcDisc045},
     {{N10},                               DISCONNECT,       L3_N10CcDisc046},
-    {{N25},                               DISCONNECT,       L3_N7CcRel057},
+    {{N25},                               DISCONNECT,       L3_N25CcDisc050},
     {{N0},                                RELEASE,          L3_N0CcRel062},
     {{N2},                                RELEASE,          L3_N2CcRel054},
     {{N3, N4, N10, N11, N15},             RELEASE,          L3_N10_11N15CcRel058},

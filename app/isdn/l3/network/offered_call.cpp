@@ -22,7 +22,7 @@ void L3_N7GlbIntConnectInd008(Call& call, const Message& m) {
 }
 
 void L3_N7N9GlbIntReleaseInd018(Call& call, const Message& m) {
-    L3_OtherCESAvailableToProceed(call) ? L3_SaveCause(m) : clear_if_all_have_left(call);
+    L3_OtherCESAvailableToProceed(call) ? L3_SaveCause(m) : L3_N7N9T312AndIntRelCommon(call);
 }
 
 // Only the terminal that has connected ends the call by leaving.
@@ -33,7 +33,7 @@ void L3_N8GlbIntReleaseInd019(Call& call, const Message& m) {
 // A terminal that leaves by DISCONNECT or by a time-out keeps its process until it has been released. While T312 runs
 // another may still answer, and that timer's expiry decides.
 void L3_N0_25GlbIntRelCompInd027(Call& call, const Message&) {
-    if (!timer_is_running(call, T312)) clear_if_all_have_left(call);
+    if (!timer_is_running(call, T312)) L3_N7N9T312AndIntRelCommon(call);
 }
 
 // clang-format off
@@ -63,7 +63,7 @@ void withdraw_offer(Call& call, const Message& event) {
     report(call, event, {.next = N22});
 }
 
-void clear_if_all_have_left(Call& call) {
+void L3_N7N9T312AndIntRelCommon(Call& call) {
     if (!L3_OtherCESAvailableToProceed(call)) report_and_clear(call, L3_MakeReleaseMessage());
 }
 

@@ -13,6 +13,6 @@ void L3_NT_SubProcessIndProcess(Call& call, Indication indication, const Message
 void withdraw_offer(Call& call, const Message& event);
 
 // Ends the call with a RELEASE event once no terminal has a process.
-void clear_if_all_have_left(Call& call);
+void L3_N7N9T312AndIntRelCommon(Call& call);
 
 }  // namespace gw::isdn::l3

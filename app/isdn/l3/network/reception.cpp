@@ -35,7 +35,7 @@ void L3_NT_L2LinkEstInd(Call& call) {
     send_with_cause(call, MessageType::DISCONNECT, Cause::kTemporaryFailure, {.start = T305, .next = N12});
 }
 
-void L3_NT_L2LinkEstConf(Call& call) { stop_timer(call, T309); }
+void L3_L2LinkEstConf(Call& call) { stop_timer(call, T309); }
 
 void lose_call(Call& call) {
     if (!call.idle()) fail_and_clear(call, Failure::kCallLost);
@@ -69,7 +69,7 @@ void L3_NT_ServL2Message(const ISDN_MAILBOX& mailbox) {
     switch (mailbox.id) {
         case MailboxId::DL_DATA_INDICATION: return L3_NT_DlDataIndProc(mailbox);
         case MailboxId::DL_ESTABLISH_INDICATION: return link_is_up(mailbox, L3_NT_L2LinkEstInd);
-        case MailboxId::DL_ESTABLISH_CONFIRM: return link_is_up(mailbox, L3_NT_L2LinkEstConf);
+        case MailboxId::DL_ESTABLISH_CONFIRM: return link_is_up(mailbox, L3_L2LinkEstConf);
         case MailboxId::DL_RELEASE_INDICATION: return link_is_down(mailbox, L3_NT_L2LinkRelInd);
         case MailboxId::TEI_REMOVAL_INDICATION: return link_is_down(mailbox, lose_call);
         default: return;  // messages in UI frames among them

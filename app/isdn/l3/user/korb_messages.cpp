@@ -77,7 +77,7 @@ void L3_U25CcConnMsg018(Call& call, const Message& m) { pass_on(call, m, {.stop 
 
 // Any call.
 
-void pass_disconnect(Call& call, const Message& m) {
+void L3_U4U7U9U10CcDiscMsg042(Call& call, const Message& m) {
     pass_on(call, m, {.stop = timer_of(call.state), .start = T305, .next = U11});
 }
 
@@ -97,7 +97,7 @@ constexpr MessageCell Layer3CcUSMessageJumpTable[] = {
     {{U25},                                        CONNECT,          L3_U25CcConnMsg018},
     {{U1, U2, U3, U4},                             CONNECT_ACK,      L3_U1_4CcConnectAckMsg024},
 
-    {{U1, U2, U3, U4, U7, U8, U9, U10, U25},       DISCONNECT,       pass_disconnect},
+    {{U1, U2, U3, U4, U7, U8, U9, U10, U25},       DISCONNECT,       L3_U4U7U9U10CcDiscMsg042},
     {{U11, U12},                                   RELEASE,          L3_U11_12CcRelMsg054},
     {States::all_but({U0}),                        RELEASE_COMPLETE, pass_on_and_clear},
 

@@ -50,11 +50,11 @@ void await_korb(Call& call, const Message& m, MessageType answer) {
     report(call, m);
 }
 
-void take_connect(Call& call, const Message& m) { await_korb(call, m, CONNECT_ACK); }
+void L3_U1L2Conn017(Call& call, const Message& m) { await_korb(call, m, CONNECT_ACK); }
 
 // Clearing.
 
-void take_disconnect(Call& call, const Message& m) {
+void L3_UxxL2Disc049(Call& call, const Message& m) {
     stop_all_timers(call);
     report(call, m, {.next = U12});
 }
@@ -65,14 +65,14 @@ void L3_U11L2Disc044(Call& call, const Message&) {
     pass_on(call, {RELEASE}, {.start = T308, .next = U19});
 }
 
-void take_release(Call& call, const Message& m) { await_korb(call, m, RELEASE_COMPLETE); }
+void L3_UxxL2Rel064(Call& call, const Message& m) { await_korb(call, m, RELEASE_COMPLETE); }
 void L3_U19L2Rel062(Call& call, const Message&) { report_and_clear(call, L3_MakeReleaseCompMessage()); }
 
 // Suspension.
 
 void L3_U15L2SuspendRej30(Call& call, const Message&) { apply(call, {.stop = T319, .next = U10}); }
 void L3_U17L2ResumeAck039(Call& call, const Message&) { apply(call, {.stop = T318, .next = U10}); }
-void clear(Call& call, const Message&) { L3_ClearStateNCr(call); }
+void L3_U15L2SuspendAck036(Call& call, const Message&) { L3_ClearStateNCr(call); }
 
 // Status (5.8.10, 5.8.11).
 
@@ -102,14 +102,14 @@ constexpr MessageCell Layer3L2USMessageJumpTable[] = {
     {{U2},                                         PROGRESS,         L3_U2L2Prog009},
     {{U3},                                         PROGRESS,         L3_U3L2Prog010},
     {{U4},                                         PROGRESS,         report_only},
-    {{U1, U2, U3, U4},                             CONNECT,          take_connect},
+    {{U1, U2, U3, U4},                             CONNECT,          L3_U1L2Conn017},
     {{U8},                                         CONNECT_ACK,      L3_U8L2ConnAck024},
 
-    {States::all_but({U11, U17, U19}),             DISCONNECT,       take_disconnect},
+    {States::all_but({U11, U17, U19}),             DISCONNECT,       L3_UxxL2Disc049},
     {{U11, U17},                                   DISCONNECT,       L3_U11L2Disc044},
     {{U19},                                        DISCONNECT,       ignore},
     {{U0},                                         RELEASE,          complete_release_and_clear},
-    {States::all_but({U0, U19}),                   RELEASE,          take_release},
+    {States::all_but({U0, U19}),                   RELEASE,          L3_UxxL2Rel064},
     {{U19},                                        RELEASE,          L3_U19L2Rel062},
     {{U0},                                         RELEASE_COMPLETE, ignore},
     {States::all_but({U0}),                        RELEASE_COMPLETE, report_and_clear},
@@ -127,10 +127,10 @@ constexpr MessageCell Layer3L2USMessageJumpTable[] = {
     {{U3, U19},                                    STATUS,           L3_U3L2Status097},
     {States::all_but({U0, U3, U19}),               STATUS,           L3_UxxL2Status099},
 
-    {{U15},                                        SUSPEND_ACK,      clear},
+    {{U15},                                        SUSPEND_ACK,      L3_U15L2SuspendAck036},
     {{U15},                                        SUSPEND_REJECT,   L3_U15L2SuspendRej30},
     {{U17},                                        RESUME_ACK,       L3_U17L2ResumeAck039},
-    {{U17},                                        RESUME_REJECT,    clear},
+    {{U17},                                        RESUME_REJECT,    L3_U15L2SuspendAck036},
 };
 // clang-format on
 static_assert(no_cell_is_filled_twice(Layer3L2USMessageJumpTable));
