@@ -54,7 +54,12 @@ private:
     bool set_up() {
         say("The phone on line 0 dials %s.", kNumber);
         call_ = phone_->dial({.number = kNumber, .channel = 1});
-        if (!await("an answer", [this] { return (far_party_ = peers_.far_party(kPort)) != nullptr; })) return false;
+        const bool answered = await("an answer", [this] {
+            far_party_ = peers_.far_party(kPort);
+            const auto at_korb = peers_.calls().call(kPort).received;
+            return far_party_ && !at_korb.empty() && at_korb.back().type == q931::Type::kConnectAcknowledge;
+        });
+        if (!answered) return false;
         say("The KORB has connected the stream between the board's UDP port %u and the far party's %u.",
             peers_.korb().rtp_port(kPort), far_party_->port());
         return true;
