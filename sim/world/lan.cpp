@@ -29,6 +29,9 @@ Lan::Lan(const std::filesystem::path& state)
     const Descriptor host = new_network();
     add_host(host.get(), "lan0", "10.10.10.2/24");
     enter_network(host.get());
+
+    // The same in every run: a board keeps its KORB's MAC, and would call the old one for over a minute.
+    must_run("ip link set lan0 address 02:00:00:00:00:02");
     must_run("ip route add 224.0.0.0/4 dev lan0");
 }
 

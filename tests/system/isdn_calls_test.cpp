@@ -72,10 +72,11 @@ struct Installation {
         EXPECT_EQ((from_korb ? phone.call(id) : calls.call(port)).number, "472");
     }
 
-    // The four ways of beginning and ending a call, then overlap dialling from either end.
+    // The four ways of beginning and ending a call, then overlap dialling from either end. The KORB calls first: its
+    // three quick answers to a call would not all wait for a data link that is still down.
     void converse_every_way(Phone& phone, unsigned line) {
         for (const unsigned way : {0, 1, 2, 3, 4, 5}) {
-            ASSERT_NO_FATAL_FAILURE(converse(phone, 2 * line + way / 3, way & 1, way & 2, way & 4));
+            ASSERT_NO_FATAL_FAILURE(converse(phone, 2 * line + way / 3, way % 2 == 0, way & 2, way & 4));
         }
     }
 
@@ -194,12 +195,13 @@ TEST(IsdnCalls, GwsimPlacesAWholeCallWithAudio) {
                      " 2>/dev/null | uniq");
     };
 
+    // The second run finds the files of the first.
     for (const char* mode : {"TE-MODE", "NT-MODE"}) {
         const auto run = sim::run_shell(gwsim + " --set ISDMODE=" + mode + " 2>&1");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(contains(run.output, "the KORB got SETUP, B1, number 201"));
-        EXPECT_EQ(fields("line0.pcap", "-Y q931 -e q931.message_type"), "0x05\n0x02\n0x01\n0x07\n0x0f\n0x45\n0x4d\n0x5a\n");
     }
+    EXPECT_EQ(fields("line0.pcap", "-Y q931 -e q931.message_type"), "0x05\n0x02\n0x01\n0x07\n0x0f\n0x45\n0x4d\n0x5a\n");
     for (const char* way : {"src", "dst"}) {
         EXPECT_EQ(fields("lan.pcap", std::string{"-d udp.port==8002,rtp -e rtp.p_type -Y 'rtp && !icmp && ip."} + way +
                                          "==10.10.10.253'"),
