@@ -80,11 +80,13 @@ struct Installation {
         }
     }
 
-    // Wireshark finds no fault in the line's capture, and this many calls that were answered.
+    // Wireshark finds no fault in the line's capture, and a CONNECT ACKNOWLEDGE for each call that was answered.
     void expect_clean_capture(unsigned line, size_t answered) {
-        const std::string capture = "line" + std::to_string(line) + ".pcap";
-        EXPECT_EQ(board.decode(capture, "!lapd || _ws.malformed || _ws.expert.severity >= warning"), Texts{});
-        EXPECT_GE(board.decode(capture, "q931.message_type == 0x0f").size(), answered);
+        const char* const filter =
+            "!lapd || _ws.malformed || _ws.expert.severity >= warning || q931.message_type == 15";
+        EXPECT_EQ(
+            board.decode("line" + std::to_string(line) + ".pcap", filter, {"q931.message_type", "_ws.expert.message"}),
+            Texts(answered, "0x0f\t"));
     }
 
     const Side side;
@@ -142,8 +144,13 @@ TEST(IsdnCalls, TwoTerminalsOnABus) {
     answering.station().set_faults({});
 
     // The board restores the link that the terminal has released, and the call goes on.
+    const auto frames_before = answering.station().frames().size();
+    const Buffer sabme{0x02, static_cast<uint8_t>(*answering.station().tei() << 1 | 1), 0x7F};
     answering.station().release();
-    ASSERT_TRUE(wait_until([&] { return !site.board.decode("line0.pcap", "lapd.control == 0x53").empty(); }));
+    ASSERT_TRUE(wait_until([&] {
+        const auto frames = answering.station().frames();
+        return std::find(frames.begin() + frames_before, frames.end(), sabme) != frames.end();
+    }));
     ASSERT_TRUE(wait_until([&] { return answering.station().established(); }));
     site.calls.hang_up(0);
     ASSERT_TRUE(site.await_end(answering, 0, 0));
@@ -168,7 +175,8 @@ TEST(IsdnCalls, EightAtOnce) {
     const auto all_calls = [&](unsigned round, bool (sim::q931::CallRecord::*are)() const) {
         return wait_until([&] {
             for (unsigned port = 0; port < 8; ++port) {
-                if (!(site.calls.call(port).*are)() || !(phones[port / 2]->call(2 * round + port % 2).*are)()) return false;
+                if (!(site.calls.call(port).*are)() || !(phones[port / 2]->call(2 * round + port % 2).*are)())
+                    return false;
             }
             return site.calls.settled();
         });
@@ -177,7 +185,8 @@ TEST(IsdnCalls, EightAtOnce) {
         SCOPED_TRACE(round);
         for (unsigned port = 0; port < 8; ++port) {
             const bool from_korb = round % 3 == 2 ? port % 2 == 0 : round % 3 == 1;
-            from_korb ? site.calls.dial(port, {"11"}) : static_cast<void>(phones[port / 2]->dial({"201", port % 2 + 1}));
+            from_korb ? site.calls.dial(port, {"11"})
+                      : static_cast<void>(phones[port / 2]->dial({"201", port % 2 + 1}));
         }
         ASSERT_TRUE(all_calls(round, &sim::q931::CallRecord::active));
         for (unsigned port = 0; port < 8; ++port) site.calls.hang_up(port);
@@ -191,8 +200,8 @@ TEST(IsdnCalls, GwsimPlacesAWholeCallWithAudio) {
     std::filesystem::remove_all(state);
     const std::string gwsim = (bin / "gwsim").string() + " --call --speed 2 --state " + state.string();
     const auto fields = [&](const char* capture, const std::string& options) {
-        return shell("HOME=" + state.string() + " tshark -n -T fields -r " + (state / capture).string() + " " + options +
-                     " 2>/dev/null | uniq");
+        return shell("HOME=" + state.string() + " tshark 2>/dev/null -n -T fields -r " + (state / capture).string() +
+                     " " + options + " | uniq");
     };
 
     // The second run finds the files of the first.
@@ -202,11 +211,8 @@ TEST(IsdnCalls, GwsimPlacesAWholeCallWithAudio) {
         EXPECT_TRUE(contains(run.output, "the KORB got SETUP, B1, number 201"));
     }
     EXPECT_EQ(fields("line0.pcap", "-Y q931 -e q931.message_type"), "0x05\n0x02\n0x01\n0x07\n0x0f\n0x45\n0x4d\n0x5a\n");
-    for (const char* way : {"src", "dst"}) {
-        EXPECT_EQ(fields("lan.pcap", std::string{"-d udp.port==8002,rtp -e rtp.p_type -Y 'rtp && !icmp && ip."} + way +
-                                         "==10.10.10.253'"),
-                  "8\n");
-    }
+    EXPECT_EQ(fields("lan.pcap", "-d udp.port==8002,rtp -Y 'rtp && !icmp' -e ip.src -e rtp.p_type | sort"),
+              "10.10.10.2\t8\n10.10.10.253\t8\n");
     std::filesystem::remove_all(state);
 }
 

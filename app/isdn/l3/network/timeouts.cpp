@@ -35,7 +35,9 @@ void L3_NST304Timeout(Call& call, Run) {
 void L3_NST306Timeout(Call& call, Run) { start_timer(call, T305); }
 void L3_NST309Timeout(Call& call, Run) { report_and_clear(call, L3_MakeReleaseCompMessage()); }
 void L3_NST310Timeout(Call& call, Run) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
-void L3_NST312Timeout(Call& call, Run) { call.state == N22 ? L3_ClearStateNCr(call) : L3_N7N9T312AndIntRelCommon(call); }
+void L3_NST312Timeout(Call& call, Run) {
+    call.state == N22 ? L3_ClearStateNCr(call) : L3_N7N9T312AndIntRelCommon(call);
+}
 
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
