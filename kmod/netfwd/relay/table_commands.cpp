@@ -107,6 +107,7 @@ std::optional<abi::relay_nat_info> take_news() {
 
 template <typename Element>
 std::span<Element> allocate_array(size_t count) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a slot is a pointer.
     auto* const elements = static_cast<Element*>(gwk_alloc(count * sizeof(Element)));
     return {elements, elements == nullptr ? 0 : count};
 }
