@@ -2,8 +2,6 @@
 
 namespace gw::relay {
 
-constinit RelayRoot relay_head;
-
 namespace {
 
 PortRange* range_of(Endpoint local) {

@@ -127,7 +127,7 @@ struct RelayRoot {
     gwk_netdev* loopback = nullptr;
 };
 
-extern constinit RelayRoot relay_head;
+inline constinit RelayRoot relay_head;
 
 // Null for a node without a device.
 [[nodiscard]] gwk_netdev* if_fwd_dev(OutDevice device);

@@ -2,8 +2,6 @@
 
 namespace gw::relay {
 
-constinit Profile hook_profile;
-
 void prof_uptime(gwk_timeval start) {
     constexpr int32_t kSecond = 1000000;
 

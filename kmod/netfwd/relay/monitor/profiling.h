@@ -10,7 +10,7 @@ struct Profile {
     gwk_timeval spent{};
 };
 
-extern constinit Profile hook_profile;
+inline constinit Profile hook_profile;
 
 // Adds the time since `start`.
 void prof_uptime(gwk_timeval start);
