@@ -152,7 +152,10 @@ Lines VoiceTest::events() {
 namespace gw::platform {
 
 int open_device(const char* /*path*/) { return sim::kernel::open(abi::kNetfwdMajor); }
-int command_device(int /*device*/, unsigned /*command*/, uintptr_t /*argument*/) { return 0; }
+void close_device(int /*device*/) {}
+int read_device(int /*device*/, unsigned /*selector*/, MutableBytes /*buffer*/) { return -EBADF; }
+int write_device(int /*device*/, unsigned /*selector*/, Bytes /*data*/) { return -EBADF; }
+int command_device(int /*device*/, unsigned /*command*/, uintptr_t /*argument*/) { return -EBADF; }
 
 int control_device(int /*device*/, unsigned command, MutableBytes record) {
     if (command >= abi::kFirstCryptoCommand) return test::security_command(command, record);
