@@ -9,7 +9,7 @@
 #include "app/callctl/voice/periodic.h"
 #include "app/callctl/voice/start.h"
 #include "app/core/hooks.h"
-#include "tests/callctl/voice/voice_fixture.h"
+#include "tests/app/callctl/voice/voice_fixture.h"
 
 namespace gw::test {
 namespace {

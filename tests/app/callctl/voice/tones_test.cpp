@@ -8,7 +8,7 @@
 #include "app/callctl/voice/gain.h"
 #include "app/callctl/voice/tone_detection.h"
 #include "app/dspctl/tone_tables.h"
-#include "tests/callctl/voice/voice_fixture.h"
+#include "tests/app/callctl/voice/voice_fixture.h"
 
 namespace gw::test {
 namespace {

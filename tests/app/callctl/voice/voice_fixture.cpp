@@ -1,4 +1,4 @@
-#include "tests/callctl/voice/voice_fixture.h"
+#include "tests/app/callctl/voice/voice_fixture.h"
 
 #include <arpa/inet.h>
 
@@ -43,7 +43,7 @@ void write_settings() {
 }
 
 Lines relay_nodes() {
-    std::istringstream text{sim::kernel::read_proc("driver/relay_ports").value()};
+    std::istringstream text{sim::kernel::read_proc("relay_ports").value()};
     Lines found;
     for (std::string word, address; text >> word;) {
         if (word == "src" && text >> address) found.push_back(address);
@@ -67,6 +67,7 @@ int security_command(unsigned command, MutableBytes record) {
 }  // namespace
 
 void VoiceTest::SetUp() {
+    ASSERT_EQ(std::system("ip link add eth1 type veth peer name dsp"), 0);
     core::set_board_size(4);
     core::g_dwLocalIpAddr = htonl(ipv4(10, 10, 10, 253));
     core::g_oMacAddress.store({2, 0, 0, 0, 0, 5});
@@ -134,7 +135,7 @@ Lines VoiceTest::dsp_commands(const std::string& function) {
 
 Lines VoiceTest::nodes() { return relay_nodes(); }
 
-std::string VoiceTest::relay_ports() { return sim::kernel::read_proc("driver/relay_ports").value(); }
+std::string VoiceTest::relay_ports() { return sim::kernel::read_proc("relay_ports").value(); }
 
 Lines VoiceTest::events() {
     Lines found;

@@ -5,7 +5,7 @@
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/start.h"
 #include "app/core/settings.h"
-#include "tests/callctl/voice/voice_fixture.h"
+#include "tests/app/callctl/voice/voice_fixture.h"
 
 namespace gw::test {
 namespace {
