@@ -10,6 +10,9 @@
 
 namespace gw::bench {
 
+// Each program's way of keeping the firmware from the host. It runs first.
+void isolate(char** argv);
+
 struct Comparison {
     // `goal` is the highest ratio of figure to reference that is wanted; 0 for none.
     Comparison(const char* name, const char* reference, double goal = 0);

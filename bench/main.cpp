@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bench/figures.h"
-#include "tests/support/sandbox.h"
 
 namespace gw::bench {
 namespace {
@@ -79,7 +78,7 @@ Comparison::Comparison(const char* name, double limit) { rows().push_back({name,
 }  // namespace gw::bench
 
 int main(int argc, char** argv) {
-    gw::test::enter_sandbox(argv);
+    gw::bench::isolate(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

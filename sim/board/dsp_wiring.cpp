@@ -25,26 +25,19 @@ void give_to_line(uint16_t slot, Bytes samples) {
     send_to_line(line, channel == 0 ? LineRecord::kB1Samples : LineRecord::kB2Samples, samples);
 }
 
-// The DSP's packets arrive on eth0, whose driver takes off a VLAN tag. Only a paging group's do not pass the relay:
-// the DSP puts those on the LAN itself.
+// The DSP's packets arrive on eth0, whose driver takes off a VLAN tag. That holds for a paging group's too: the relay
+// protects them, puts them on the LAN and hands them to the board's own listeners.
 void give_to_ethernet(Bytes tagged_frame) {
     ByteReader in{tagged_frame};
-    EthernetHeader link{in.array<6>(), in.array<6>(), kEtherTypeIpv4};
+    in.skip(6);
+    const EthernetHeader link{kernel::kRelayMac, in.array<6>(), kEtherTypeIpv4};
     in.skip(dsp::is_tagged(tagged_frame) ? 6 : 2);
-    const Bytes datagram = in.rest();
-    in.skip(16);
-    const uint32_t destination = in.be32();
-    link.destination = is_multicast(destination) ? multicast_mac(destination) : kernel::kRelayMac;
 
-    dsp::Octets frame(EthernetHeader::kSize + datagram.size());
+    dsp::Octets frame(EthernetHeader::kSize + in.remaining());
     ByteWriter out{frame};
     link.write(out);
-    out.bytes(datagram);
-    if (is_multicast(destination)) {
-        kernel::send_from_stack(frame);
-    } else {
-        kernel::receive_frame(kernel::Interface::kEth0, frame);
-    }
+    out.bytes(in.rest());
+    kernel::receive_frame(kernel::Interface::kEth0, frame);
 }
 
 }  // namespace

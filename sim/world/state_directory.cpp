@@ -11,11 +11,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string random_text(size_t length, std::string_view alphabet) {
+    std::string text(length, ' ');
+    for (char& character : text) character = alphabet[randombytes_uniform(static_cast<uint32_t>(alphabet.size()))];
+    return text;
+}
+
 std::string random_media_key() {
-    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string key(24, ' ');
-    for (char& character : key) character = kAlphabet[randombytes_uniform(kAlphabet.size())];
-    return key;
+    return random_text(24, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
 void add_keys(const fs::path& settings_file) {
@@ -26,6 +29,7 @@ void add_keys(const fs::path& settings_file) {
     settings << "\n# Made for this board.\n";
     settings << "media_default_key=" << random_media_key() << '\n';
     settings << "media_shared_key=" << random_media_key() << '\n';
+    settings << "media_srtp_key_table=" << random_text(352, "0123456789abcdef") << '\n';
 }
 
 }  // namespace

@@ -50,18 +50,19 @@ bool is_answer(const MspCommandView& command) {
            command.cmdclass == dspctl::MSP_CLASS_DEVICE_STATISTICS;
 }
 
-Match deliver(const MspCommandView& command) {
-    return g_valWaitGtlResp.update([&](auto& sent_commands) {
-        const std::optional<SentCommand>& sent = sent_commands[command.index];
-        if (!sent || sent->function != command.function) return Match::kNotOurs;
-        if (sent->command_class != command.cmdclass || !is_answer(command)) {
-            return sent->waiter != nullptr ? Match::kWrongClass : Match::kNotOurs;
-        }
-        if (sent->waiter != nullptr && !sent->waiter->answer) {
-            sent->waiter->answer.emplace(command.bytes.begin(), command.bytes.end());
-            core::UT_SemPost(sent->waiter->answered);
-        }
-        return Match::kOurs;
+Match match_of(const MspCommandView& command) {
+    const auto sent = g_valWaitGtlResp.update([&](const auto& commands) { return commands[command.index]; });
+    if (!sent || sent->function != command.function) return Match::kNotOurs;
+    if (sent->command_class == command.cmdclass && is_answer(command)) return Match::kOurs;
+    return sent->waiter != nullptr ? Match::kWrongClass : Match::kNotOurs;
+}
+
+void deliver(const MspCommandView& command) {
+    g_valWaitGtlResp.update([&](auto& commands) {
+        const SentCommand& sent = *commands[command.index];
+        if (sent.function != command.function || sent.waiter == nullptr || sent.waiter->answer) return;
+        sent.waiter->answer.emplace(command.bytes.begin(), command.bytes.end());
+        core::UT_SemPost(sent.waiter->answered);
     });
 }
 
@@ -82,12 +83,12 @@ void log_stray(const MspCommandView& command) {
 bool take_answer(const MspCommandView& command, uint16_t channel) {
     if (command.cmdtype == dspctl::MSP_TYPE_IND || command.cmdtype == dspctl::MSP_TYPE_ALERT) return false;
 
-    const Match match = deliver(command);
+    const Match match = match_of(command);
     if (match == Match::kNotOurs) return false;
 
     const uint16_t status = command.cmdtype == dspctl::MSP_TYPE_CONFIG_RESP ? command.parameter(0).value_or(0) : 0;
     if (status != 0) saveDspAlarm(AlarmKind::kErrorStatus, channel & 0xFF, status);
-    if (match == Match::kWrongClass) log_stray(command);
+    match == Match::kOurs ? deliver(command) : log_stray(command);
     return match == Match::kOurs;
 }
 

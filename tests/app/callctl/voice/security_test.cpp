@@ -1,10 +1,14 @@
 // The keys that a connect command leads to, and the records in which netfwd gets them.
+#include <malloc.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/start.h"
 #include "app/core/settings.h"
+#include "sim/kernel/machine.h"
 #include "tests/app/callctl/voice/voice_fixture.h"
 
 namespace gw::test {
@@ -23,6 +27,9 @@ const std::string kEsp = "56 01 09  53 04 00001234  54 01 02 ";
 // The bytes from `offset` on, as long as `expected`.
 #define EXPECT_FIELD(record, offset, expected) \
     EXPECT_EQ(to_hex(Bytes{record}.subspan(offset, hex(expected).size())), to_hex(hex(expected)))
+
+// By SRTP's key word, or ESP's algorithm.
+bool adds(const SecurityCommands::Record& record) { return record.bytes[record.command == kSetSrtp ? 12 : 16] != 0; }
 
 class Security : public VoiceTest {
 protected:
@@ -141,7 +148,7 @@ TEST_F(Security, OnlyAChangeRenewsAndNoPacketPassesMeanwhile) {
         for (const auto& record : security.records) {
             if (record.command == kCryptoData) continue;
             EXPECT_EQ(record.nodes, 0U);
-            steps += record.bytes[record.command == kSetSrtp ? 12 : 16] != 0 ? '+' : '-';
+            steps += adds(record) ? '+' : '-';
         }
         EXPECT_EQ(nodes().size(), 2U);
         return steps;
@@ -185,7 +192,7 @@ TEST_F(Security, AStreamThatCannotBeProtectedStaysClosed) {
         {"ESP for RTCP refused", kEsp + kWrapped, [] { security.results[kSetEsp] = {0, -515, 0, 0, -515}; }},
         {"unwrap refused", kSrtp + kWrapped, [] { security.results[kCryptoData] = {-515, -515}; }},
         {"unknown cipher", "54 01 06 " + kEsp + kWrapped},
-        {"short SPI", "53 02 1234 " + kEsp + kWrapped},
+        {"short SPI", "56 01 09  53 02 1234  54 01 02"},
         {"short SRTP key", kSrtp + "55 10 00000000000000000000000000000000"},
         {"short 3DES key", kEsp + "55 10 00000000000000000000000000000000"},
         {"long key", kSrtp + "55 19 00000000000000000000000000000000000000000000000000"},
@@ -205,6 +212,45 @@ TEST_F(Security, AStreamThatCannotBeProtectedStaysClosed) {
         Dctl_Destroy_Channel(0);
         EXPECT_TRUE(security.records.empty()) << row.name << ": nothing was added, so nothing may be deleted";
     }
+}
+
+TEST_F(Security, AThousandCallsLeaveNothingBehind) {
+    const std::string kinds[] = {"52 04 00000007", kSrtp + kWrapped, kEsp + kWrapped, "02 04 EF010203"};
+    int associations = 0;
+    const auto place_calls = [&](size_t rounds) {
+        for (size_t round = 0; round < rounds; ++round) {
+            for (Port port = 0; port < 8; ++port) {
+                // One port pages in a while: joining a group takes 30 ms.
+                const size_t kind = port == 0 && round % 25 == 0 ? 3 : (port + round) % 3;
+                connect_both(port, kinds[kind] + " 17 02 " + to_hex(Buffer{0x9C, static_cast<uint8_t>(2 * port)}));
+            }
+            for (Port port = 0; port < 8; ++port) {
+                if (round % 2 == 0) disconnect(port, kTx);
+                Dctl_Destroy_Channel(port);
+            }
+            for (const auto& record : std::exchange(security.records, {})) {
+                if (record.command != kCryptoData) associations += adds(record) ? 1 : -1;
+            }
+            dsp().clear_log();
+            console_.take();
+        }
+    };
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator{"/proc/self/fd"}, {});
+    };
+
+    place_calls(5);
+    const auto descriptors_before = descriptors();
+    const long blocks_before = sim::kernel::live_allocations();
+    const size_t heap_before = mallinfo2().uordblks;
+
+    for (int i=0;i<4;i++){place_calls(125); printf("HEAP %zu %zu\n", heap_before, mallinfo2().uordblks);}
+    EXPECT_LT(mallinfo2().uordblks, heap_before + 16 * 1000) << "less than the smallest block for each call";
+    EXPECT_EQ(sim::kernel::live_allocations(), blocks_before);
+    EXPECT_EQ(descriptors(), descriptors_before);
+    EXPECT_EQ(associations, 0);
+    EXPECT_EQ(nodes(), Lines{});
+    EXPECT_TRUE(dsp().channels().empty());
 }
 
 TEST_F(Security, OnAZtSystemTheDspGetsTheKey) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/callctl/board/settings.h"
 #include "app/callctl/gwlnk/queues.h"
 #include "app/callctl/gwlnk/sender.h"
 #include "app/callctl/hooks.h"
@@ -81,6 +82,7 @@ void VoiceTest::SetUp() {
     callctl::g_szKORPIpAddr.store("10.10.10.2");
     for (callctl::Port port = 0; port < core::MAX_DEV_NO; ++port) callctl::g_dwCallID[port] = 0x44332200U + port;
 
+    callctl::g_DualFilterEnabled = true;
     callctl::reset_call_state();
     callctl::reset_tone_levels();
     callctl::load_media_keys();
@@ -92,6 +94,11 @@ void VoiceTest::SetUp() {
 
 void VoiceTest::TearDown() {
     EXPECT_TRUE(callctl::CondDelay(30)) << "a request has kept its node";
+
+    // The receive thread notices the close when it next hears something, or else only after 3 s.
+    const std::jthread chatter{[](const std::stop_token& stop) {
+        for (; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::milliseconds{5})) dsp().raise_alert(0);
+    }};
     EXPECT_EQ(dspctl::DCTL_Close(), 0);
 }
 
