@@ -53,6 +53,12 @@ struct LocalTime {
 
 [[nodiscard]] uint32_t difftimeMs(const timeval& start, const timeval& end);
 
+// The milliseconds within the present second, and the distance between two readings of a counter that wraps.
+[[nodiscard]] inline uint32_t RTC_RetrieveMS() { return static_cast<uint32_t>(platform::time_of_day().tv_usec / 1000); }
+[[nodiscard]] constexpr uint32_t RTC_GetInterval(uint32_t start, uint32_t end, uint32_t modulus) {
+    return start > end ? modulus - start + end : end - start;
+}
+
 // How far the clock was last moved, and the time of day with that added.
 void settimedifference(int32_t seconds);
 [[nodiscard]] timeval rt_gettimeofday();

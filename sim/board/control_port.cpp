@@ -12,7 +12,6 @@
 #include "sim/host/sockets.h"
 #include "sim/kernel/machine.h"
 #include "sim/kernel/syscalls.h"
-#include "sim/platform/hardware.h"
 
 namespace gw::sim {
 namespace {
@@ -29,7 +28,6 @@ std::optional<std::string> control_proc(control::Words words) {
 std::optional<std::string> control_board(control::Words words) {
     if (words.size() != 1) return std::nullopt;
     if (words[0] == "ticks") return std::to_string(core::TimeCountInterval);
-    if (words[0] == "leds") return std::to_string(led_pattern());
     if (words[0] == "allocations") return std::to_string(kernel::live_allocations());
     return std::nullopt;
 }

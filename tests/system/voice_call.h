@@ -23,9 +23,11 @@ public:
 
         // A stalled host must not look like a dead peer.
         const sim::phone::PhoneOptions patient{.station = {.link = {.n200 = 20}}};
-        for (unsigned line = 0; line < 4; ++line) phones_.emplace_back(board.path("line" + std::to_string(line)), patient);
+        for (unsigned line = 0; line < 4; ++line)
+            phones_.emplace_back(board.path("line" + std::to_string(line)), patient);
         EXPECT_TRUE(wait_until([&] {
-            return std::all_of(phones_.begin(), phones_.end(), [](auto& phone) { return phone.station().plugged_in(); });
+            return std::all_of(phones_.begin(), phones_.end(),
+                               [](auto& phone) { return phone.station().plugged_in(); });
         }));
     }
 
@@ -33,7 +35,9 @@ public:
     [[nodiscard]] sim::far_party::Address rtp_address(unsigned port) const { return {kBoardHost, korb.rtp_port(port)}; }
 
     // The port's B channel.
-    void speak(unsigned port, sim::far_party::Voice voice) { phone(port).station().speak(b_channel(port), std::move(voice)); }
+    void speak(unsigned port, sim::far_party::Voice voice) {
+        phone(port).station().speak(b_channel(port), std::move(voice));
+    }
     [[nodiscard]] Buffer take_samples(unsigned port) { return phone(port).station().take_samples(b_channel(port)); }
 
     // Says this once, and is silent afterwards.

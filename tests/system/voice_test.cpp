@@ -38,7 +38,8 @@ bool ends_in_noise(const Buffer& heard, unsigned seed) {
 unsigned dropped_for_ssrc(Board& board, uint16_t rtp_port) {
     const std::string table = board.proc("relay_ports");
     unsigned dropped = 0;
-    EXPECT_EQ(std::sscanf(&table.at(table.find(" " + std::to_string(rtp_port) + ":")), "%*u: %*u %*u %*u %u", &dropped), 1);
+    EXPECT_EQ(std::sscanf(&table.at(table.find(" " + std::to_string(rtp_port) + ":")), "%*u: %*u %*u %*u %u", &dropped),
+              1);
     return dropped;
 }
 
@@ -234,8 +235,8 @@ TEST(Voice, ABadDspVersionStopsTheBoard) {
 
     // The LEDs blink for longer than the watchdog would have allowed.
     for (int second = 0; second < 10; ++second) {
-        for (const char* pattern : {"255", "0"}) {
-            ASSERT_TRUE(wait_until([&] { return board.control("board leds") == pattern; }));
+        for (const char* pattern : {"FF", "0"}) {
+            ASSERT_TRUE(wait_until([&] { return board.control("gpio leds") == pattern; }));
         }
     }
     EXPECT_EQ(board.boots(), 1);

@@ -68,9 +68,12 @@ void address_connection(Port port, Leg leg, Endpoint source, Endpoint destinatio
     const bool done = accepted(dspctl::DCTL_SetConnIpParams(port, connection_addresses(source, destination)));
     log_trace(done ? "DCTL_SetConnIpParams SUCCESS!!!\n" : "Error in sending Commands thru DCTL_SetConnIpParams\n");
 
+    const MacAddress own = core::g_oMacAddress.load();
+    const MacAddress relay = csp_getRelayMac();
     log_trace(">>>>>> DCTL_SetEthMac >>>>>>>\n");
-    (void)dspctl::DCTL_SetEthMac(port, dspctl::CommandLevel::kConnection, core::g_oMacAddress.load(),
-                                 csp_getRelayMac());
+    log_trace("Port=%d, SrcMac=%02x %02x %02x, DestMac=%02x %02x %02x \n", port, own[3], own[4], own[5], relay[3],
+              relay[4], relay[5]);
+    (void)dspctl::DCTL_SetEthMac(port, dspctl::CommandLevel::kConnection, own, relay);
 }
 
 void set_zt_coding(Port port, const ConnectCommand& command) {

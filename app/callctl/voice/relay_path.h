@@ -31,6 +31,12 @@ constexpr uint16_t csp_getRelayPort_Remote(Port port, Flow flow, Leg leg) {
     return static_cast<uint16_t>(8002 + 4 * port + 2 * index_of(leg) + raw(flow));
 }
 
+// A second range of ids, above the ports' own.
+[[nodiscard]] inline std::optional<uint32_t> va_virtualCID(Port port) {
+    if (port >= core::MAX_DEV_NO) return std::nullopt;
+    return port + core::MAX_DEV_NO;
+}
+
 // The board's address, in network order. Any thread.
 [[nodiscard]] uint32_t RdPsysHostIpAddr();
 

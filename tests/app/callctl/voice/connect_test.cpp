@@ -27,24 +27,26 @@ using DspStart = VoiceTest;
 TEST_F(DspStart, SetsUpPacketHandlingAndReadsTheCodeVersions) {
     const Lines sent = dsp_commands();
     const auto routing = std::find(sent.begin(), sent.end(), "0111 0000 0001 145E 3213");
-    EXPECT_EQ(Lines(routing, sent.end()),
-              (Lines{"0111 0000 0001 145E 3213", "0701 0001 0000 0000",
-                     "0706 0901 0001 0002 0000 FFFF 0000 EA60 0000 FA5F 0001 0005 0001 0000", "0701 0011 0000 0000",
-                     "0706 0301 0001 0010 FFFF FFFF 0A0A 0AFD 0A0A 0AFD 0002 0900 0000 0000",
-                     "0706 0901 0001 0002 0000 FFFF 0000 1F42 0000 231E 0001 0005 0001 0000", "0701 0005 0001 0000",
-                     "0702 0010 0000 0000", "0703 0003 0010 0000 0000", "0701 0001 0000 0000",
-                     "9332 01FF 011F 0004 001C 0014 001C 0008 001C 0018 001C", "0111 0000 0001 005E 0100", "0013 1004"}));
+    EXPECT_EQ(
+        Lines(routing, sent.end()),
+        (Lines{"0111 0000 0001 145E 3213", "0701 0001 0000 0000",
+               "0706 0901 0001 0002 0000 FFFF 0000 EA60 0000 FA5F 0001 0005 0001 0000", "0701 0011 0000 0000",
+               "0706 0301 0001 0010 FFFF FFFF 0A0A 0AFD 0A0A 0AFD 0002 0900 0000 0000",
+               "0706 0901 0001 0002 0000 FFFF 0000 1F42 0000 231E 0001 0005 0001 0000", "0701 0005 0001 0000",
+               "0702 0010 0000 0000", "0703 0003 0010 0000 0000", "0701 0001 0000 0000",
+               "9332 01FF 011F 0004 001C 0014 001C 0008 001C 0018 001C", "0111 0000 0001 005E 0100", "0013 1004"}));
     EXPECT_EQ(std::count(sent.begin(), routing, "0022"), 2);
     EXPECT_EQ(std::count(sent.begin(), routing, "0424 0007 0001"), 1);
     EXPECT_TRUE(contains(console_.take(), "passed!"));
 
     for (const char* version : {core::g_ascMSPCode, core::g_ascSPUCode, core::g_ascT38Code}) EXPECT_STRNE(version, "");
-    for (const char* head : {" 8002:", " 8033:", "50000:", "50031:"}) EXPECT_TRUE(contains(relay_ports(), head)) << head;
+    for (const char* head : {" 8002:", " 8033:", "50000:", "50031:"})
+        EXPECT_TRUE(contains(relay_ports(), head)) << head;
 }
 
 TEST_F(DspStart, AcceptsOnlyAVersionWithThreeNumbers) {
-    const std::map<std::string, bool> valid{{"X_3_1_2", true},  {"_ 3_-1_2x_0", true}, {"X_3_0_2", false},
-                                            {"X_3__2", false},  {"X_3_1", false},      {"X_3_1_a", false},
+    const std::map<std::string, bool> valid{{"X_3_1_2", true}, {"_ 3_-1_2x_0", true}, {"X_3_0_2", false},
+                                            {"X_3__2", false}, {"X_3_1", false},      {"X_3_1_a", false},
                                             {"", false}};
     for (const auto& [version, expected] : valid) {
         dsp().set_version(version);
@@ -154,7 +156,8 @@ TEST_F(Connect, IgnoresACommandWithoutAStreamOrAnAddress) {
         connect(0, stream);
         disconnect(0, stream);
     }
-    for (const char* body : {"02 04 0A0A0A02", "1A 01 01  02 04 0A0A0A02", "1A 02 01 01", "1A 02 01 01  02 03 0A0A0A"}) {
+    for (const char* body :
+         {"02 04 0A0A0A02", "1A 01 01  02 04 0A0A0A02", "1A 02 01 01", "1A 02 01 01  02 03 0A0A0A"}) {
         Dev_Connect_Voice(0, IeList{hex(body)});
     }
     EXPECT_EQ(dsp_commands(), Lines{});
@@ -305,8 +308,9 @@ TEST_F(Connect, ATraceIsDisarmedEvenIfNobodyWantsItAnyMore) {
     const Lines armed = dsp_commands();
     const auto redirect = std::find(armed.begin(), armed.end(), "0001 0002 0000 9900 0002 0000 0500 9B88");
     ASSERT_GT(armed.end() - redirect, 10);
-    EXPECT_EQ(Lines(redirect + 1, redirect + 10), (Lines{"00FB 0001", "0E01 0001", "0E00 0001", "0803 0001", "0802 0001",
-                                                         "1010 0001", "1011 0001", "1012 0001", "1013 0001"}));
+    EXPECT_EQ(Lines(redirect + 1, redirect + 10),
+              (Lines{"00FB 0001", "0E01 0001", "0E00 0001", "0803 0001", "0802 0001", "1010 0001", "1011 0001",
+                     "1012 0001", "1013 0001"}));
 
     g_udtrace[0] = false;
     Dctl_Destroy_Channel(0);

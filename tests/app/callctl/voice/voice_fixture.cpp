@@ -1,30 +1,23 @@
 #include "tests/app/callctl/voice/voice_fixture.h"
 
-#include <arpa/inet.h>
-
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "app/callctl/board/settings.h"
+#include "app/callctl/board/tone_tables.h"
 #include "app/callctl/gwlnk/queues.h"
 #include "app/callctl/gwlnk/sender.h"
 #include "app/callctl/hooks.h"
 #include "app/callctl/registration/korb.h"
-#include "app/callctl/registration/status.h"
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/periodic.h"
 #include "app/callctl/voice/requests.h"
-#include "app/callctl/voice/start.h"
-#include "app/callctl/board/tone_tables.h"
-#include "app/core/addressing.h"
-#include "app/core/settings.h"
 #include "app/core/text.h"
 #include "app/dspctl/hooks.h"
 #include "common/abi/netfwd_crypto.h"
-#include "kmod/kernel/kernel.h"
 #include "platform/devices.h"
 #include "sim/kernel/syscalls.h"
+#include "tests/support/voice_stack.h"
 
 namespace gw::test {
 
@@ -34,14 +27,6 @@ bool isdn_call_is_up = true;
 namespace {
 
 syslink::PtMsgQHandle event_queue;
-
-void write_settings() {
-    std::ofstream file{"/etc/gateway.conf", std::ios::app};
-    file << "media_default_key=DEFAULT-KEY-0123456789ab\nmedia_shared_key=abcdefghijklmnopqrstuvwx\n";
-    file << "media_srtp_key_table=";
-    for (const char row : std::string{"0123456789a"}) file << std::string(32, row);
-    file << "\n";
-}
 
 Lines relay_nodes() {
     std::istringstream text{sim::kernel::read_proc("relay_ports").value()};
@@ -68,26 +53,15 @@ int security_command(unsigned command, MutableBytes record) {
 }  // namespace
 
 void VoiceTest::SetUp() {
-    ASSERT_EQ(std::system("ip link add eth1 type veth peer name dsp"), 0);
-    core::set_board_size(4);
-    core::g_dwLocalIpAddr = htonl(ipv4(10, 10, 10, 253));
-    core::g_oMacAddress.store({2, 0, 0, 0, 0, 5});
-    write_settings();
-    core::load_settings();
-    ASSERT_EQ(if_init(), 0);
-
     syslink::ptMsgQInitialize();
     event_queue = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_PROT_TX, syslink::PT_MSGQ_MODE_RCV_NB);
     callctl::g_atAppMainMsgQIDs.events = syslink::ptMsgQOpen(syslink::PT_MSGQ_OBJ_PROT_TX, syslink::PT_MSGQ_MODE_SND);
     callctl::g_szKORPIpAddr.store("10.10.10.2");
-    for (callctl::Port port = 0; port < core::MAX_DEV_NO; ++port) callctl::g_dwCallID[port] = 0x44332200U + port;
+    for (callctl::Port port = 0; port < core::kMaxChannels; ++port) callctl::g_dwCallID[port] = 0x44332200U + port;
 
     callctl::g_DualFilterEnabled = true;
-    callctl::reset_call_state();
     callctl::reset_tone_levels();
-    callctl::load_media_keys();
-    callctl::Dctl_Init_Dev();
-    callctl::Status_GWLNK_Msg();
+    ASSERT_TRUE(start_voice_stack());
     events();
     security.records.clear();
 }
