@@ -14,6 +14,7 @@ function(gw_kernel_module name)
   file(GLOB_RECURSE logic CONFIGURE_DEPENDS ${arg_LOGIC})
   add_library(${name}_logic OBJECT ${logic})
   target_compile_options(${name}_logic PRIVATE ${GW_KERNEL_FLAGS})
+  set_target_properties(${name}_logic PROPERTIES EXPORT_COMPILE_COMMANDS OFF)  # clang's tools lack these flags
 
   set(folder "${PROJECT_BINARY_DIR}/modules")
   set(script "${PROJECT_SOURCE_DIR}/kmod/kernel/linux/build-module")

@@ -49,11 +49,11 @@ std::optional<std::string> control_netfwd(control::Words words) {
     return answer;
 }
 
-[[noreturn]] void serve() {
+[[noreturn]] void serve(const ControlAnswerer& answerer) {
     for (;;) {
         const Descriptor client{accept4(kControlFd, nullptr, nullptr, SOCK_CLOEXEC)};
         if (!client) continue;
-        const auto answer = control::run(read_to_end(client.get()));
+        const auto answer = answerer(read_to_end(client.get()));
         const std::string reply = answer ? '+' + *answer : "-";
         send(client.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
     }
@@ -61,11 +61,12 @@ std::optional<std::string> control_netfwd(control::Words words) {
 
 }  // namespace
 
-void start_control_port() {
+void start_control_port(ControlAnswerer answer) { std::thread{serve, std::move(answer)}.detach(); }
+
+void add_board_controls() {
     control::add("proc", control_proc);
     control::add("netfwd", control_netfwd);
     control::add("board", control_board);
-    std::thread{serve}.detach();
 }
 
 }  // namespace gw::sim

@@ -27,7 +27,7 @@ void give_to_line(uint16_t slot, Bytes samples) {
 
 // The DSP's packets arrive on eth0, whose driver takes off a VLAN tag. That holds for a paging group's too: the relay
 // protects them, puts them on the LAN and hands them to the board's own listeners.
-void give_to_ethernet(Bytes tagged_frame) {
+void give_to_ethernet(const FrameTaker& eth0, Bytes tagged_frame) {
     ByteReader in{tagged_frame};
     in.skip(6);
     const EthernetHeader link{kernel::kRelayMac, in.array<6>(), kEtherTypeIpv4};
@@ -37,17 +37,18 @@ void give_to_ethernet(Bytes tagged_frame) {
     ByteWriter out{frame};
     link.write(out);
     out.bytes(in.rest());
-    kernel::receive_frame(kernel::Interface::kEth0, frame);
+    eth0(frame);
 }
 
 }  // namespace
 
-void wire_dsp() {
+void wire_dsp(FrameTaker eth0) {
     add_dsp_control();
     listen_to_lines(take_from_line);
     board_dsp().connect_slots(give_to_line);
-    board_dsp().connect_ethernet(give_to_ethernet);
-    kernel::on_transmit(kernel::Interface::kEth1, [](Bytes frame) { board_dsp().receive_frame(frame); });
+    board_dsp().connect_ethernet([to = std::move(eth0)](Bytes frame) { give_to_ethernet(to, frame); });
 }
+
+void give_to_dsp(Bytes frame) { board_dsp().receive_frame(frame); }
 
 }  // namespace gw::sim

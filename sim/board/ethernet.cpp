@@ -3,14 +3,12 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-#include <bit>
 #include <functional>
 #include <thread>
 
 #include "app/core/net/interface.h"
-#include "app/core/text.h"
-#include "platform/boot_environment.h"
 #include "platform/ethernet_driver.h"
+#include "sim/board/power_up.h"
 #include "sim/host/board_link.h"
 #include "sim/host/namespaces.h"
 #include "sim/host/process.h"
@@ -20,35 +18,7 @@
 namespace gw::sim {
 namespace {
 
-// What the address client, which is not part of the firmware, gets for a board in DHCP mode.
-constexpr platform::AddressSet kLease{ipv4(10, 10, 10, 200), ipv4(10, 10, 10, 1), ipv4(255, 255, 255, 0)};
-
 constexpr char kEth1Mac[] = "02:00:00:00:01:05";
-
-void configure_eth0() {
-    const int environment = platform::open_boot_environment();
-    platform::AddressSet set;
-    MacAddress mac{};
-    if (platform::get_address_set(environment, set) != 0 || platform::get_mac(environment, mac) != 0) {
-        fail("the boot environment cannot be read");
-    }
-    if (set.address == 0) set = kLease;
-
-    // Like a boot script, it goes on when the kernel refuses what someone has stored.
-    std::ignore =
-        run_shell(core::format("ip link set eth0 address %s; ip link set eth0 up; ip address add %s/%d brd + dev eth0; "
-                               "ip route add default via %s",
-                               core::mac_to_text(mac).c_str(), core::ipv4_inet_htoa(set.address).c_str(),
-                               std::popcount(set.netmask), core::ipv4_inet_htoa(set.gateway).c_str()));
-}
-
-[[noreturn]] void receive_frames(int socket, const std::function<void(Bytes)>& take) {
-    std::array<uint8_t, 2048> frame;
-    for (;;) {
-        const ssize_t length = recv(socket, frame.data(), frame.size(), 0);
-        if (length > 0) take(Bytes{frame}.first(static_cast<size_t>(length)));
-    }
-}
 
 auto sender(int socket) {
     return [socket](Bytes frame) { send(socket, frame.data(), frame.size(), MSG_DONTWAIT); };
@@ -71,7 +41,7 @@ void follow_eth0_settings() {
                              .nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE};
     check(bind(changes, reinterpret_cast<const sockaddr*>(&groups), sizeof groups), "listening for address changes");
     copy_eth0_settings();
-    std::thread{receive_frames, changes, [](Bytes) { copy_eth0_settings(); }}.detach();
+    std::thread{receive_forever, changes, [](Bytes) { copy_eth0_settings(); }}.detach();
 }
 
 }  // namespace
@@ -101,9 +71,9 @@ void start_ethernet(EthernetPorts ports) {
     follow_eth0_settings();
     kernel::on_transmit(kernel::Interface::kEth0, sender(wire));
     kernel::on_deliver(sender(stack));
-    std::thread{receive_frames, wire, [](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); }}
+    std::thread{receive_forever, wire, [](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); }}
         .detach();
-    std::thread{receive_frames, stack, kernel::send_from_stack}.detach();
+    std::thread{receive_forever, stack, kernel::send_from_stack}.detach();
 }
 
 }  // namespace gw::sim

@@ -38,7 +38,7 @@ void lend_programs(const fs::path& root) {
 
 }  // namespace
 
-void enter_root(const fs::path& root, const fs::path& console) {
+void enter_root(const fs::path& root, const fs::path& console, std::vector<std::string> devices) {
     check(unshare(CLONE_NEWNS | CLONE_NEWIPC), "making the board's namespaces");
 
     // Kernels before 6.9 refuse this to an ordinary user; the queues then keep their default size.
@@ -47,7 +47,8 @@ void enter_root(const fs::path& root, const fs::path& console) {
     lend_programs(root);
     bind_mount("/proc", root / "proc");
     for (const char* folder : {"dev", "tmp", "var/run"}) fs::create_directories(root / folder);
-    for (const char* node : {"null", "zero", "urandom"}) bind_mount(fs::path{"/dev"} / node, root / "dev" / node);
+    devices.insert(devices.end(), {"null", "zero", "urandom"});
+    for (const std::string& node : devices) bind_mount(fs::path{"/dev"} / node, root / "dev" / node);
     bind_mount(console, root / "dev/ttyS0");
 
     check(chroot(root.c_str()), "chroot");

@@ -72,8 +72,7 @@ std::optional<std::string> control_gpio(control::Words words) {
 GpioModel& board_gpio() { return gpio; }
 
 void start_gpio(unsigned lines) {
-    gpio.four_lines = lines == 4;
-    gpio.dsp_code = gpio.four_lines ? 12 : 11;
+    gpio.fit_lines(lines);
     kernel::attach_registers(GpioModel::kPhysicalAddress,
                              {[](uint32_t offset) { return gpio.read(offset); }, write_register});
     control::add("gpio", [](control::Words words) {

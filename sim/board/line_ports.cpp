@@ -2,34 +2,28 @@
 
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <thread>
 #include <vector>
+
+#include "sim/host/sockets.h"
 
 namespace gw::sim {
 namespace {
 
 std::vector<LineListener> listeners;
 
-void receive_records() {
-    std::array<uint8_t, kMaxLineRecord + 1> buffer;
-    for (;;) {
-        const ssize_t length = recv(kLinesFd, buffer.data(), buffer.size(), 0);
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) return;
-
-        ByteReader record{Bytes{buffer}.first(static_cast<size_t>(length))};
-        const unsigned line = record.u8();
-        const auto kind = static_cast<LineRecord>(record.u8());
-        for (const LineListener& listener : listeners) listener(line, kind, record.rest());
-    }
+void take_record(Bytes bytes) {
+    ByteReader record{bytes};
+    const unsigned line = record.u8();
+    const auto kind = static_cast<LineRecord>(record.u8());
+    for (const LineListener& listener : listeners) listener(line, kind, record.rest());
 }
 
 }  // namespace
 
 void listen_to_lines(LineListener listener) { listeners.push_back(std::move(listener)); }
 
-void start_line_ports() { std::thread{receive_records}.detach(); }
+void start_line_ports() { std::thread{receive_forever, kLinesFd, take_record}.detach(); }
 
 void send_to_line(unsigned line, LineRecord kind, Bytes data) {
     std::array<uint8_t, kMaxLineRecord + 1> buffer;

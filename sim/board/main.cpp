@@ -1,11 +1,8 @@
-// gwmain-sim: one powered board in one process. The world (sim/world/) starts it anew for every boot:
-//
-//     gwmain-sim STATE CONSOLE LINES SPEED [set KEY VALUE | model LINE]...
+// gwmain-sim: one powered board in one process, with both modules on the user-space kernel.
 #include <fcntl.h>
 
 #include <thread>
 
-#include "app/core/config_store.h"
 #include "app/gwmain/start_up.h"
 #include "kmod/kernel/kernel.h"
 #include "sim/board/control_port.h"
@@ -14,47 +11,23 @@
 #include "sim/board/file_system.h"
 #include "sim/board/gpio.h"
 #include "sim/board/line_ports.h"
+#include "sim/board/power_up.h"
 #include "sim/board/transceivers.h"
 #include "sim/clock/clock.h"
-#include "sim/control/control.h"
 #include "sim/kernel/machine.h"
+#include "sim/kernel/network.h"
 #include "sim/platform/hardware.h"
-#include "sim/world/options.h"
 
 namespace gw::sim {
 namespace {
 
-BoardOptions parse_arguments(const std::vector<std::string>& words) {
-    BoardOptions options{words[0], static_cast<unsigned>(std::stoul(words[2])),
-                         static_cast<unsigned>(std::stoul(words[3]))};
-    for (size_t at = 4; at < words.size(); at += words[at] == "set" ? 3 : 2) {
-        if (words[at] == "set") {
-            options.config.emplace_back(words.at(at + 1), words.at(at + 2));
-        } else {
-            options.models.push_back(words.at(at + 1));
-        }
-    }
-    return options;
-}
-
-void store_keys(const BoardOptions& options) {
-    if (options.config.empty() && std::filesystem::exists("/home/config1")) return;
-    core::ConfigParamInit();
-    for (const auto& [key, value] : options.config) {
-        if (core::ConfigSetParam(key, value) != core::ConfigStatus::kDone) fail("cannot store the key " + key);
-    }
-    if (core::ConfigCommit() != 0) fail("cannot write the configuration");
-}
-
 void start_models(const BoardOptions& options) {
     add_boot_environment_controls();
-    wire_dsp();
+    wire_dsp([](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); });
+    kernel::on_transmit(kernel::Interface::kEth1, give_to_dsp);
     start_gpio(options.lines);
     start_transceivers();
-
-    for (const std::string& line : options.models) {
-        if (!control::run(line)) fail("no model understands: " + line);
-    }
+    tell_models(options);
     start_line_ports();
 }
 
@@ -76,23 +49,22 @@ void load_modules() {
 
 int main(int argc, char** argv) {
     using namespace gw::sim;
-    for (const int fd : {kWireNamespaceFd, kLinesFd, kControlFd, kPoweredFd}) {
-        if (argc < 5 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("this program is started by gwsim");
-    }
-    const BoardOptions options = parse_arguments({argv + 1, argv + argc});
+    take_descriptors_of_world();
+    const auto [options, console] = parse_power_up(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     clock::set_speed(options.speed);
 
     set_hardware_directory(Descriptor{check(open(options.state.c_str(), O_PATH | O_CLOEXEC), "the state directory")});
     EthernetPorts ports = create_interfaces();
     close(kWireNamespaceFd);
-    enter_root(options.state / "root", argv[2]);
+    enter_root(options.state / "root", console);
     store_keys(options);
 
     start_models(options);
     load_modules();
     start_ethernet(std::move(ports));
-    start_control_port();
+    add_board_controls();
+    start_control_port(control::run);
     close(kPoweredFd);
 
     gw::gwmain::run();

@@ -54,7 +54,7 @@ Arguments parse_arguments(int argc, char** argv) {
         {"set", required_argument, nullptr, 's'},   {"no-peers", no_argument, nullptr, 'n'},
         {"speed", required_argument, nullptr, 'x'}, {"model", required_argument, nullptr, 'm'},
         {"call", no_argument, nullptr, 'c'},        {"stay", no_argument, nullptr, 'y'},
-        {"help", no_argument, nullptr, 'h'},        {},
+        {"kernel", no_argument, nullptr, 'k'}, {"help", no_argument, nullptr, 'h'},        {},
     };
 
     Arguments arguments;
@@ -67,12 +67,14 @@ Arguments parse_arguments(int argc, char** argv) {
             case 'x': arguments.board.speed = parse_count("--speed", optarg); break;
             case 'm': arguments.board.models.emplace_back(optarg); break;
             case 'c': arguments.call = true; break;
+            case 'k': arguments.board.kernel = true; break;
             case 'y': arguments.stay = true; break;
             case 'h': std::fputs(kUsage, stdout); std::exit(EXIT_SUCCESS);
             default: std::fputs(kUsage, stderr); std::exit(2);
         }
     }
     if (arguments.board.lines != 2 && arguments.board.lines != 4) fail("a board has 2 or 4 lines");
+    if (arguments.board.kernel && arguments.board.speed != 1) fail("a real kernel runs at real speed");
     arguments.command.assign(argv + optind, argv + argc);
     if (arguments.call && !arguments.peers) fail("--call needs the peers");
     arguments.stay |= arguments.command.empty() && !arguments.call;

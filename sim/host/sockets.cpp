@@ -82,6 +82,14 @@ Descriptor connect_tcp(const std::string& address, uint16_t port) {
     return attach(SOCK_STREAM, tcp_address(address, port), connect);
 }
 
+void receive_forever(int socket, const std::function<void(Bytes datagram)>& take) {
+    std::array<uint8_t, 16384> datagram;
+    for (;;) {
+        const ssize_t length = recv(socket, datagram.data(), datagram.size(), 0);
+        if (length > 0) take(Bytes{datagram}.first(static_cast<size_t>(length)));
+    }
+}
+
 std::string read_to_end(int fd) {
     std::string text;
     std::array<char, 4096> block;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
+#include "common/bytes.h"
 #include "sim/host/check.h"
 
 namespace gw::sim {
@@ -21,5 +23,8 @@ void switch_offloads_off(const std::string& interface);
 [[nodiscard]] Descriptor connect_tcp(const std::string& address, uint16_t port);
 
 [[nodiscard]] std::string read_to_end(int fd);
+
+// The body of a thread that hands on every datagram of a socket.
+[[noreturn]] void receive_forever(int socket, const std::function<void(Bytes datagram)>& take);
 
 }  // namespace gw::sim

@@ -17,6 +17,9 @@ struct BoardOptions {
 
     // Lines for the models (sim/control/control.h), run at every power-up before the firmware starts.
     std::vector<std::string> models;
+
+    // Under QEMU, on the real modules. Of the models only the DSP and the boot environment can then be told anything.
+    bool kernel = false;
 };
 
 }  // namespace gw::sim

@@ -18,6 +18,12 @@ public:
     bool service_switch = false;
     uint8_t interrupt_requests = 0;  // bit n: transceiver n wants service
 
+    // The straps of the usual board of that size.
+    constexpr void fit_lines(unsigned lines) {
+        four_lines = lines == 4;
+        dsp_code = four_lines ? 12 : 11;
+    }
+
     [[nodiscard]] constexpr uint32_t read(uint32_t offset) const {
         switch (offset) {
             case kOutput: return output_;
