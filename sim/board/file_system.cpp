@@ -48,7 +48,9 @@ void enter_root(const fs::path& root, const fs::path& console, std::vector<std::
     bind_mount("/proc", root / "proc");
     for (const char* folder : {"dev", "tmp", "var/run"}) fs::create_directories(root / folder);
     devices.insert(devices.end(), {"null", "zero", "urandom"});
-    for (const std::string& node : devices) bind_mount(fs::path{"/dev"} / node, root / "dev" / node);
+    for (const std::string& node : devices) {
+        if (const fs::path source = "/dev/" + node; fs::exists(source)) bind_mount(source, root / "dev" / node);
+    }
     bind_mount(console, root / "dev/ttyS0");
 
     check(chroot(root.c_str()), "chroot");

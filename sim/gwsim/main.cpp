@@ -50,11 +50,17 @@ std::pair<std::string, std::string> parse_key(const std::string& text) {
 
 Arguments parse_arguments(int argc, char** argv) {
     constexpr option kOptions[] = {
-        {"state", required_argument, nullptr, 'd'}, {"lines", required_argument, nullptr, 'l'},
-        {"set", required_argument, nullptr, 's'},   {"no-peers", no_argument, nullptr, 'n'},
-        {"speed", required_argument, nullptr, 'x'}, {"model", required_argument, nullptr, 'm'},
-        {"call", no_argument, nullptr, 'c'},        {"stay", no_argument, nullptr, 'y'},
-        {"kernel", no_argument, nullptr, 'k'}, {"help", no_argument, nullptr, 'h'},        {},
+        {"state", required_argument, nullptr, 'd'},
+        {"lines", required_argument, nullptr, 'l'},
+        {"set", required_argument, nullptr, 's'},
+        {"no-peers", no_argument, nullptr, 'n'},
+        {"speed", required_argument, nullptr, 'x'},
+        {"model", required_argument, nullptr, 'm'},
+        {"call", no_argument, nullptr, 'c'},
+        {"stay", no_argument, nullptr, 'y'},
+        {"kernel", no_argument, nullptr, 'k'},
+        {"help", no_argument, nullptr, 'h'},
+        {},
     };
 
     Arguments arguments;

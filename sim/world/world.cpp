@@ -94,8 +94,9 @@ void World::with_captures_complete(const std::function<void()>& action) {
 }
 
 Descriptor World::boot() {
-    std::vector<std::string> command{program_directory() / (options_.kernel ? "gwmain-qemu" : "gwmain-sim"), state(), console_.board_end(),
-                                     std::to_string(options_.lines), std::to_string(options_.speed)};
+    std::vector<std::string> command{program_directory() / (options_.kernel ? "gwmain-qemu" : "gwmain-sim"), state(),
+                                     console_.board_end(), std::to_string(options_.lines),
+                                     std::to_string(options_.speed)};
     for (const auto& [key, value] : std::exchange(options_.config, {}))
         command.insert(command.end(), {"set", key, value});
     for (const std::string& line : options_.models) command.insert(command.end(), {"model", line});

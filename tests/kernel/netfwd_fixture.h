@@ -51,7 +51,7 @@ protected:
                 "ip address add 10.10.10.2/24 dev lan0 && ip link set lan0 up && ip link set dsp0 up && "
                 "ip route add default via 10.10.10.253");
         });
-        sim::must_run("insmod /modules/netfwd.ko");
+        sim::must_run("load-modules netfwd");
         device_ = platform::open_device("/dev/netfwdc");
         ASSERT_GE(device_, 0);
     }

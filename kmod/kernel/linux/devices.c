@@ -4,18 +4,26 @@
 
 #include "kmod/kernel/kernel.h"
 
-static struct {
+static bool any_major;
+module_param(any_major, bool, 0);
+MODULE_PARM_DESC(any_major,
+                 "Take a free major where the board's own is in use, as it may be on a PC; see /proc/devices");
+
+/* By the major that the kernel knows it under. */
+static struct registered_device {
+    unsigned major; /* the one that the logic asked for */
     const char* name;
     const struct gwk_device_operations* operations;
-} devices[256];
+} devices[CHRDEV_MAJOR_MAX];
 
-static unsigned major_of(struct file* file) { return imajor(file_inode(file)); }
+static unsigned major_of(struct file* file) { return devices[imajor(file_inode(file))].major; }
 
 static const struct gwk_device_operations* operations_of(struct file* file) {
-    return devices[major_of(file)].operations;
+    return devices[imajor(file_inode(file))].operations;
 }
 
 static int device_open(struct inode* inode, struct file* file) {
+    if (!smp_load_acquire(&devices[imajor(inode)].operations)) return -ENXIO;
     return operations_of(file)->open ? operations_of(file)->open(major_of(file)) : 0;
 }
 
@@ -48,10 +56,25 @@ static const struct file_operations file_operations = {
 };
 
 int gwk_register_device(unsigned major, const char* name, const struct gwk_device_operations* operations) {
-    if (major == 0 || major >= ARRAY_SIZE(devices)) return -EINVAL;
-    devices[major].name = name;
-    devices[major].operations = operations;
-    return register_chrdev(major, name, &file_operations);
+    int result = register_chrdev(major, name, &file_operations);
+    struct registered_device* device;
+
+    if (result == -EBUSY && any_major) result = register_chrdev(0, name, &file_operations);
+    if (result < 0) return result;
+
+    device = &devices[result > 0 ? result : major];
+    device->major = major;
+    device->name = name;
+    smp_store_release(&device->operations, operations);
+    return 0;
 }
 
-void gwk_unregister_device(unsigned major) { unregister_chrdev(major, devices[major].name); }
+void gwk_unregister_device(unsigned major) {
+    unsigned actual;
+
+    for (actual = 0; actual < CHRDEV_MAJOR_MAX; ++actual) {
+        if (!devices[actual].operations || devices[actual].major != major) continue;
+        unregister_chrdev(actual, devices[actual].name);
+        devices[actual].operations = NULL;
+    }
+}

@@ -124,7 +124,8 @@ extern "C" int chips_start() {
     chips = kernel::create<Chips>();
     if (chips == nullptr) return -12;
     int result = gwk_register_device(kMajor, "gwchips", &kControlDevice);
-    if (result == 0 && (result = gwk_register_device(kLedMajor, "devled", &kLedDevice)) != 0) gwk_unregister_device(kMajor);
+    if (result == 0 && (result = gwk_register_device(kLedMajor, "devled", &kLedDevice)) != 0)
+        gwk_unregister_device(kMajor);
     if (result != 0) kernel::destroy(chips);
     return result;
 }

@@ -79,7 +79,7 @@ void run() {
 }  // namespace
 
 void start_chips(unsigned lines) {
-    must_run("insmod /modules/gwchips.ko");
+    must_run("load-modules gwchips");
     device = platform::open_device("/dev/gwchips");
     if (platform::command_device(device, chips::kSetLines, lines) != 0) fail("the chips do not answer");
     listen_to_lines(take_from_line);

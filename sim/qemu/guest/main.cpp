@@ -39,7 +39,8 @@ struct FarEnds {
 FarEnds create_interfaces() {
     const Descriptor outside = new_network();
     const std::string place = " netns " + network_path(outside.get());
-    must_run("ip link add eth0 type veth peer name far0" + place + " && ip link add eth1 up type veth peer name far1" + place);
+    must_run("ip link add eth0 type veth peer name far0" + place + " && ip link add eth1 up type veth peer name far1" +
+             place);
     switch_offloads_off("eth0");
 
     FarEnds ends;
@@ -87,10 +88,11 @@ int main(int argc, char** argv) {
     set_hardware_directory(Descriptor{check(open(options.state.c_str(), O_PATH | O_CLOEXEC), "the state directory")});
     const FarEnds far_ends = create_interfaces();
     start_chips(options.lines);
-    must_run("insmod /modules/isdnio.ko && insmod /modules/netfwd.ko");
+    must_run("load-modules isdnio netfwd");
 
     start_file_mirror(options.state, tunnel);
-    enter_root(options.state / "root", console, {"netfwdc", "devgpio", "devled", "isdnio1", "isdnio2", "isdnio3", "isdnio4"});
+    enter_root(options.state / "root", console,
+               {"netfwdc", "devgpio", "devled", "isdnio1", "isdnio2", "isdnio3", "isdnio4"});
     store_keys(options);
 
     add_boot_environment_controls();
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     wire_ethernet(far_ends, tunnel);
     tell_models(options);
     start_line_ports();
-    std::thread{receive_forever, lines, [](gw::Bytes record) { tunnel.send(Tunnel::Kind::kLineRecord, record); }}.detach();
+    std::thread{receive_forever, lines, [](gw::Bytes record) { tunnel.send(Tunnel::Kind::kLineRecord, record); }}
+        .detach();
     std::thread{serve_host, std::ref(tunnel), far_ends.eth0, lines}.detach();
     tunnel.send(Tunnel::Kind::kPowered);
 

@@ -1,4 +1,5 @@
-// gwmain-qemu: to the world it is a board like gwmain-sim. It boots QEMU, and ends with the status of the firmware there.
+// gwmain-qemu: to the world it is a board like gwmain-sim. It boots QEMU, and ends with the status of the firmware
+// there.
 #include <sys/socket.h>
 
 #include <condition_variable>
