@@ -6,6 +6,7 @@ namespace gw::sim {
 namespace {
 
 constexpr unsigned kIrq = 33;
+constexpr uint8_t kChannels = std::tuple_size_v<Peb3086Model::SentFrames>;
 
 // A handler that does not end a request gets further chances at the next tick.
 constexpr unsigned kInterruptsPerTick = 8;
@@ -108,12 +109,12 @@ void TransceiverBank::tick_line(unsigned number, std::vector<Record>& sent) {
         sent.push_back({number, LineRecord::kSide, {static_cast<uint8_t>(line.network_side)}});
     }
 
-    for (uint8_t channel = 0; channel < line.waiting.size(); ++channel) {
+    for (uint8_t channel = 0; channel < kChannels; ++channel) {
         auto& waiting = line.waiting[channel];
         if (!waiting.empty() && line.chip.offer(Peb3086Model::Channel{channel}, waiting.front())) waiting.pop_front();
     }
     const Peb3086Model::SentFrames frames = line.chip.tick();
-    for (uint8_t channel = 0; channel < frames.size(); ++channel) {
+    for (uint8_t channel = 0; channel < kChannels; ++channel) {
         if (const auto& frame = frames[channel]) {
             sent.push_back({number, LineRecord{channel}, {frame->begin(), frame->end()}});
         }
