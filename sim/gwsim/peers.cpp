@@ -27,10 +27,9 @@ std::shared_ptr<const far_party::FarParty> Peers::far_party(unsigned port) const
     return far_parties_.contains(port) ? far_parties_.at(port) : nullptr;
 }
 
-// A restart may have changed the side, which the first transceiver's mode register shows.
+// A restart may have changed the side.
 void Peers::plug_phones_in() {
-    const bool board_is_network = world_.control("peb 0 register 0x3A") == "3";
-    const phone::Side side = board_is_network ? phone::Side::kTerminal : phone::Side::kExchange;
+    const phone::Side side = world_.board_is_network(0) ? phone::Side::kTerminal : phone::Side::kExchange;
 
     const std::lock_guard lock{mutex_};
     if (std::exchange(side_, side) == side) return;

@@ -28,7 +28,10 @@ Descriptor LineBus::connect_board() {
     for (const int end : ends) enlarge_send_buffer(end);
     board_.reset(ends[0]);
     backlog_.clear();
-    for (const Line& line : lines_) report_plugs(line);
+    for (Line& line : lines_) {
+        line.board_is_network = false;
+        report_plugs(line);
+    }
     return Descriptor{ends[1]};
 }
 

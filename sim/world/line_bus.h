@@ -19,6 +19,8 @@ public:
     // The board's end of a new link, for a board that is about to start.
     [[nodiscard]] Descriptor connect_board();
 
+    [[nodiscard]] bool board_is_network(unsigned line) const { return lines_.at(line).board_is_network; }
+
     void watch(Poller& poller);
 
 private:

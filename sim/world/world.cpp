@@ -64,6 +64,11 @@ pid_t World::board_pid() {
     return board_ ? board_->pid() : -1;
 }
 
+bool World::board_is_network(unsigned line) {
+    const std::lock_guard lock{mutex_};
+    return lines_.board_is_network(line);
+}
+
 std::optional<int> World::crash() {
     const std::lock_guard lock{mutex_};
     return crash_;

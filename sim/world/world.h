@@ -29,6 +29,9 @@ public:
     [[nodiscard]] int boots() const { return boots_; }
     [[nodiscard]] pid_t board_pid();
 
+    // As the firmware has set the line's transceiver up.
+    [[nodiscard]] bool board_is_network(unsigned line);
+
     // The status of waitpid(), if the board has ended by anything but its watchdog.
     [[nodiscard]] std::optional<int> crash();
 
