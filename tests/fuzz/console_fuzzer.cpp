@@ -1,6 +1,7 @@
 // All that reads bytes for the maintenance console. The first byte chooses the reader; the commands do nothing.
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/core/config_store.h"
 #include "app/core/text.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <tuple>
 
 #include "app/core/console/channels.h"
 #include "app/core/console/lines.h"
