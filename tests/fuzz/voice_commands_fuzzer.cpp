@@ -68,7 +68,7 @@ void run(ByteReader in) {
     g_DualFilterEnabled = (settings & 4) != 0;
     g_FaxEchocan = (settings & 8) != 0;
     for (Port port = 0; port < core::MAX_DEV_NO; ++port) {
-        isdn::L3_GetControlBoxWithId(port).state = isdn::CallState::kActive;
+        isdn::l3::L3_GetControlBoxWithId(port).state = isdn::l3::CallState::kActive;
     }
 
     while (!in.empty()) {

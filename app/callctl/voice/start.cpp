@@ -189,4 +189,17 @@ std::string_view dctl_btVersionDelimiter(std::string_view text, char delimiter, 
     return text.substr(0, text.find(delimiter));
 }
 
+std::vector<std::string_view> ParseStr(std::string_view text) {
+    constexpr size_t kMaxWords = 17;
+    constexpr size_t kMaxWordLength = 254;
+
+    std::vector<std::string_view> words;
+    while (!text.empty() && words.size() < kMaxWords) {
+        const std::string_view word = text.substr(0, text.find(' '));
+        if (!word.empty()) words.push_back(word.substr(0, kMaxWordLength));
+        text.remove_prefix(word.empty() ? 1 : word.size());
+    }
+    return words;
+}
+
 }  // namespace gw::callctl

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw::callctl {
 
@@ -28,5 +29,8 @@ extern std::atomic<int> g_fdIpFilter;
 
 // The field behind the delimiter number `n`, counting from 0; empty when there is none.
 [[nodiscard]] std::string_view dctl_btVersionDelimiter(std::string_view text, char delimiter, size_t n);
+
+// The first 17 words between spaces, each cut to 254 characters.
+[[nodiscard]] std::vector<std::string_view> ParseStr(std::string_view text);
 
 }  // namespace gw::callctl
