@@ -96,7 +96,7 @@ bool ensure_connection(Port port, const char* caller) {
 
 void Dctl_Destroy_Channel(Port port) {
     const auto lock = lock_calls();
-    if (!has_connection(port)) return;
+    if (!has_connection(port)) return return_to_idle(port);  // a queued digit would make one
 
     reset_fax(port);  // first, so that a switch in progress starts no thread
     collect_final_statistics(port);
