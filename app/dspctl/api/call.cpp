@@ -68,7 +68,7 @@ int ApiCall::run(Handler handler) {
     lock_.reset();
 
     if (wait) {
-        UT_SemWait(request_->CompSem);
+        request_->CompSem.get_future().wait();
         UT_VxLog(kCoreLog, kDebug, "Request Completed on Chnl (Req Id = %u)\n", request_->caller.ReqId);
         status_ = request_->status;
     }

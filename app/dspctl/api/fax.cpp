@@ -10,24 +10,18 @@
 namespace gw::dspctl {
 namespace {
 
-Step send_fax_options(const MediaParams& fax, Handler then) {
-    const BuiltCommand command = VCORE_SetFaxOptions(fax.fax_options);
-    if (!command) return refuse(DCTL_ERR_INVALID_PARAM, "VCORE_SetT38Options: Unable to send FAX_OPT\n");
+Step send_setting(const char* handler, const char* name, const BuiltCommand& command, Handler then = {}) {
+    if (!command) UT_ErrorLog(kCoreLog, "%s: Unable to send %s\n", handler, name);
     return send(command, std::move(then));
 }
 
-Step send_fax_level(VcoreRequest& request) {
-    const BuiltCommand command = VCORE_SetFaxLvl(request.channel().media()->fax_level);
-    if (!command) return refuse(DCTL_ERR_INVALID_PARAM, "VCORE_SetT38Options: Unable to send FAXLVL\n");
-    return send(command);
-}
-
 Step change_fax_settings(VcoreRequest& request, SFoIPChnlParams& foip, const T38Options& options) {
-    const auto change_level = [&foip, level = options.level](VcoreRequest& ready) {
-        return std::exchange(foip.fax_level, level) == level ? finish() : send_fax_level(ready);
+    const auto change_level = [&foip, level = options.level](VcoreRequest&) {
+        if (std::exchange(foip.fax_level, level) == level) return finish();
+        return send_setting("VCORE_SetT38Options", "FAXLVL", VCORE_SetFaxLvl(level));
     };
     if (std::exchange(foip.fax_options, options.options) == options.options) return change_level(request);
-    return send_fax_options(foip, change_level);
+    return send_setting("VCORE_SetT38Options", "FAX_OPT", VCORE_SetFaxOptions(options.options), change_level);
 }
 
 Step VCORE_SetT38Options(VcoreRequest& request, const T38Options& options) {
@@ -60,6 +54,13 @@ void become_fax(VcoreChannel& channel, const FaxSettings& settings) {
     channel.addresses.source_port = 0;
 }
 
+Step send_fax_settings(const FaxSettings& settings) {
+    const auto send_level = [level = settings.level](VcoreRequest&) {
+        return send_setting("VCORE_SwitchToT38", "FAXLVL", VCORE_SetFaxLvl(level));
+    };
+    return send_setting("VCORE_SwitchToT38", "FAX_OPT", VCORE_SetFaxOptions(settings.options), send_level);
+}
+
 Step adopt_fax_channel(VcoreRequest& request, const FaxSettings& settings) {
     VcoreChannel& channel = *request.home;
     const auto id = request.created_id();
@@ -69,7 +70,7 @@ Step adopt_fax_channel(VcoreRequest& request, const FaxSettings& settings) {
     become_fax(channel, settings);
     UT_VxLog(kCoreLog, kDebug, "VCORE_SwitchToT38: Created MSP Chnl %d on Dev %u ConnId %u\n", channel.id,
              request.device().id, channel.connection);
-    return leave([](VcoreRequest& back) { return send_fax_options(*back.channel().media(), send_fax_level); });
+    return leave([settings](VcoreRequest&) { return send_fax_settings(settings); });
 }
 
 Step replace_channel(VcoreRequest& request, const FaxSettings& settings) {

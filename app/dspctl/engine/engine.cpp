@@ -78,7 +78,7 @@ void report(VcoreRequest& request) {
     if (const auto callback = request.caller.pfnReqCompletion) {
         callback(request.id, request.level, request.status, request.response, request.caller.ReqId);
     } else {
-        UT_SemPost(request.CompSem);
+        request.CompSem.set_value();
     }
 }
 
@@ -111,19 +111,20 @@ Step call(const Handler& handler, VcoreRequest& request, int status, const GtlMs
     return next;
 }
 
-int write(VcoreChannel& channel, const GtlMsg& message) {
+int write(uint32_t device, const GtlMsg& message) {
     VCORE_DumpGTLMsg(message, TraceDirection::kSent);
     ++dctl_stat.api_frames_sent;
-    return GTL_Write(channel.device->id, message);
+    return GTL_Write(device, message);
 }
 
+// The message leaves after the lock has been released, which a quick answer would otherwise find taken. A write that
+// fails has been logged, and is no different from a message that is lost.
 void VCORE_SendMSPReq(VcoreChannel& channel, step::Send& send) {
-    const GtlMsg message = make_message(send.msg_id, channel.id, send.body);
-    send.body[message.host_layout() ? 1 : 0] = channel.sequence;
+    send.body[(send.msg_id & kHostLayout) != 0 ? 1 : 0] = channel.sequence;
     start_timer(channel, stDCTLConfig_g.response_timeout_seconds);
-
-    // A write that fails has been logged, and is no different from a message that is lost.
-    static_cast<void>(write(channel, message));
+    after_unlock([device = channel.device->id, id = channel.id, msg_id = send.msg_id, body = send.body] {
+        static_cast<void>(write(device, make_message(msg_id, id, body)));
+    });
 }
 
 std::optional<Step> perform(const Request& request, step::Finish& end) {
@@ -284,7 +285,7 @@ int VCORE_ProcessRequest(VcoreChannel& channel, const Request& request) {
 }
 
 int VCORE_SendIndToMsp(VcoreChannel& channel, uint16_t msg_id, Bytes body) {
-    return channel.on_dsp ? write(channel, make_message(msg_id, channel.id, body)) : DCTL_ERR_INVALID_OPERATION;
+    return channel.on_dsp ? write(channel.device->id, make_message(msg_id, channel.id, body)) : DCTL_ERR_INVALID_OPERATION;
 }
 
 bool listens_for(VcoreChannel& channel, Function indication) {

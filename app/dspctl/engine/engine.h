@@ -17,14 +17,14 @@ class EngineLock {
 public:
     EngineLock();
 
-    // Launches the requests whose turn has come, unlocks, then reports those that have ended.
+    // Launches the requests whose turn has come, unlocks, then makes the calls that were put off.
     ~EngineLock();
 
     EngineLock(const EngineLock&) = delete;
     EngineLock& operator=(const EngineLock&) = delete;
 };
 
-// Under the lock. For calls into the application, which are made in order once the lock has been released.
+// Under the lock. For writes and for calls into the application: they are made in order once the lock is released.
 void after_unlock(std::function<void()> call);
 
 // Under the lock. Queues the request and launches it if the channel is idle. DCTL_ERR_REQUEST_PENDING: its end will be

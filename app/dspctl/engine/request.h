@@ -6,10 +6,10 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <variant>
 #include <vector>
 
-#include "app/core/ut/threads.h"
 #include "app/dspctl/devices/records.h"
 #include "app/dspctl/mspcmds/command.h"
 
@@ -84,7 +84,7 @@ struct VcoreRequest {
     bool launched = false;   // on the channel where it now is
     bool submitted = false;  // the call that made it has been told that it is pending
     bool ended = false;
-    core::UT_Semaphore CompSem;
+    std::promise<void> CompSem;  // wakes a synchronous caller
 
     [[nodiscard]] VcoreChannel& channel() const { return visited != nullptr ? *visited : *home; }
     [[nodiscard]] SDevice& device() const { return *home->device; }

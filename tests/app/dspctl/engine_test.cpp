@@ -75,6 +75,7 @@ TEST_F(DspStack, SilenceEndsARequestAndTheLateAnswerDoesNotEndTheNext) {
     sim::clock::advance(2s);
     core::run_due_timers();
     EXPECT_EQ(waiting.get(), DCTL_ERR_TIMEOUT);
+    ASSERT_TRUE(eventually([] { return dsp().log().size() == 2; }));
 
     sim::clock::advance(10s);
     dsp().pass();
