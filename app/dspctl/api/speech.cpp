@@ -195,7 +195,7 @@ MspCommand require_format(ApiCall& call, const char* operation, ChannelMode mode
 }
 
 Handler entering(const MspCommand& mode, MediaHost host, const Handler& then) {
-    const Handler set_mode = [=](VcoreRequest&) { return send(mode, then); };
+    Handler set_mode = [=](VcoreRequest&) { return send(mode, then); };
     if (host == MediaHost::kControlHost) return set_mode;
     return [=](VcoreRequest&) { return send(VCORE_SetMediaHost(host), set_mode); };
 }

@@ -285,7 +285,8 @@ int VCORE_ProcessRequest(VcoreChannel& channel, const Request& request) {
 }
 
 int VCORE_SendIndToMsp(VcoreChannel& channel, uint16_t msg_id, Bytes body) {
-    return channel.on_dsp ? write(channel.device->id, make_message(msg_id, channel.id, body)) : DCTL_ERR_INVALID_OPERATION;
+    return channel.on_dsp ? write(channel.device->id, make_message(msg_id, channel.id, body))
+                          : DCTL_ERR_INVALID_OPERATION;
 }
 
 bool listens_for(VcoreChannel& channel, Function indication) {
