@@ -32,7 +32,10 @@ std::string take_log();
 // After `count` more allocations every one fails; a negative count ends that.
 void fail_allocations_after(int count);
 
-// Blocks and packets that the modules hold.
+// After `count` more operations of the crypto engine every one fails, as does its query; a negative count ends that.
+void fail_crypto_after(int count);
+
+// Blocks, packets and keys that the modules hold.
 [[nodiscard]] long live_allocations();
 
 }  // namespace gw::sim::kernel

@@ -6,6 +6,7 @@
 #include "kmod/netfwd/relay/monitor/ipwatch.h"
 #include "kmod/netfwd/relay/monitor/profiling.h"
 #include "kmod/netfwd/relay/process_trace.h"
+#include "kmod/netfwd/relay/security/crypto_commands.h"
 #include "kmod/netfwd/relay/table_commands.h"
 #include "kmod/netfwd/relay/tables.h"
 
@@ -77,13 +78,17 @@ int relay_ioctl(unsigned command, uintptr_t argument) {
     }
 }
 
-long if_ioctl(unsigned /*major*/, unsigned command, uintptr_t argument) { return relay_ioctl(command, argument); }
+long if_ioctl(unsigned /*major*/, unsigned command, uintptr_t argument) {
+    if (command >= abi::kFirstCryptoCommand) return crypto_ioctl(command, argument);
+    return relay_ioctl(command, argument);
+}
 
 int if_open(unsigned /*major*/) { return 0; }
 
-// Whoever closes the device clears the relay for all. The capture, the mirror, the filter and the watch stay.
+// Whoever closes the device clears the relay for all. SRTP contexts and the monitors stay.
 int if_close(unsigned /*major*/) {
     const kernel::PacketLock lock;
+    crypto_close();
     if_head_release();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "kmod/netfwd/relay/headers.h"
 #include "kmod/netfwd/relay/rtp/rtp_header.h"
+#include "kmod/netfwd/relay/security/srtp.h"
 #include "kmod/netfwd/relay/transmit.h"
 
 namespace gw::relay {
@@ -11,6 +12,7 @@ enum ForwardFailure : int {
     kNoChainedNodes = -1,
     kUnusableNode = -2,
     kNoChainedHead = -100,
+    kSrtpRefused = -101,
     kEventConsumed = -102,
     kSsrcRefused = -103,
 };
@@ -55,6 +57,11 @@ int forward_through_chained_head(nf_ifh& packet, const if_node& node, const Path
     ++chained->counters.rx;
     if (source_head != nullptr) ++source_head->counters.tx;
 
+    const bool inside_boundary = path.head != nullptr && !path.head->has(kHeadSrtp);
+    if (inside_boundary && srtp_in_process(packet, chained, node.destination) < 0) {
+        ++chained->counters.drop_cr;
+        return kSrtpRefused;
+    }
     insert_queued_events(packet, source_head);
     EventReceiver& receiver = chained->event_receiver;
     if (receiver.listens_to(node.source) && rfc2833_in_process(receiver, packet.payload()) >= 0) return kEventConsumed;

@@ -8,6 +8,8 @@
 #include "kmod/netfwd/relay/monitor/ipwatch.h"
 #include "kmod/netfwd/relay/monitor/reports.h"
 #include "kmod/netfwd/relay/packet_hooks.h"
+#include "kmod/netfwd/relay/security/crypto_commands.h"
+#include "kmod/netfwd/relay/security/reports.h"
 #include "kmod/netfwd/relay/tables.h"
 
 namespace gw::relay {
@@ -56,6 +58,7 @@ struct Stage {
 
 // Started in this order and stopped in the opposite one: packets and commands come in only while all state is there.
 constexpr Stage kStages[] = {
+    {crypto_init, crypto_exit},         {create_security_reports, remove_security_reports},
     {open_tables, close_tables},        {ipdump_create, ipdump_destroy},
     {ipblock_create, ipblock_destroy},  {ipwatch_create, ipwatch_destroy},
     {if_create_file, if_remove_file},   {capture_create, capture_destroy},
@@ -67,7 +70,7 @@ void stop_stages(size_t started) {
 }
 
 void print_banner() {
-    gwk_printk("%s:installed (crypto info: %s)\n", kDeviceName, "none");
+    gwk_printk("%s:installed (crypto info: %s)\n", kDeviceName, crypto_info().data());
     gwk_printk("\trevision:%s\n", kRevision);
     // Only the board's own kernel maps the LAN controller's registers, so this one is not read.
     gwk_printk("\t======== EMAC_ARCCTRL=%08x\n", 0U);

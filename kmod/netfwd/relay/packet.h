@@ -59,6 +59,13 @@ struct nf_ifh {
 // protocol but TCP is read as if it had a UDP header.
 bool nf_ifhupdate(nf_ifh& packet);
 
+// Whether this is a UDP header and exactly the payload that it announces.
+[[nodiscard]] inline bool is_whole_udp(Bytes segment) {
+    ByteReader in{segment};
+    const auto header = UdpHeader::read(in);
+    return header && header->length == segment.size();
+}
+
 // A packet from a hook may be shared, and must pass this before any of its bytes is changed.
 [[nodiscard]] bool make_writable(nf_ifh& packet, size_t headroom = 0, size_t tailroom = 0);
 

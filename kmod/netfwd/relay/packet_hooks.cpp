@@ -5,6 +5,8 @@
 #include "kmod/netfwd/relay/monitor/ipblock.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
 #include "kmod/netfwd/relay/monitor/profiling.h"
+#include "kmod/netfwd/relay/security/esp.h"
+#include "kmod/netfwd/relay/security/srtp.h"
 #include "kmod/netfwd/relay/transmit.h"
 
 namespace gw::relay {
@@ -90,15 +92,25 @@ gwk_verdict relay(nf_ifh& packet, if_head* head) {
     return is_multicast(packet.destination.address) ? relay_multicast(packet, *head) : relay_unicast(packet, *head);
 }
 
+bool remove_protection(nf_ifh& packet, const if_head& head) {
+    return ipsec_in_process(packet) >= 0 && srtp_in_process(packet, &head, packet.destination) >= 0;
+}
+
 gwk_verdict receive(nf_ifh& packet) {
     ipdump_rx_bcr(packet);
     if (is_blocked(packet)) return GWK_DROP;
     if (packet.is_udp()) capture_point(packet, CapturePoint::kReceivedBeforeCrypto);
 
-    if_head* const head = may_be_relayed(packet) ? if_head_target(packet.destination) : nullptr;
+    if_head* head = may_be_relayed(packet) ? if_head_target(packet.destination) : nullptr;
     if (head != nullptr) {
         if (!make_writable(packet)) return drop(*head, head->counters.rx);
         if_save_rtptrace(packet, *head);
+        if (!remove_protection(packet, *head)) {
+            ++head->counters.rx;
+            return drop(*head, head->counters.drop_cr);
+        }
+        // What ESP has carried may be for another port.
+        if (packet.destination != head->local) head = if_head_target(packet.destination);
     }
 
     ipdump_rx_acr(packet);

@@ -5,6 +5,8 @@
 #include "kmod/netfwd/relay/monitor/capture.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
 #include "kmod/netfwd/relay/output.h"
+#include "kmod/netfwd/relay/security/esp.h"
+#include "kmod/netfwd/relay/security/srtp.h"
 
 namespace gw::relay {
 namespace {
@@ -13,6 +15,26 @@ void log_transmission(const nf_ifh& packet) {
     gwk_printk("if_fwd_xmit: trace, (%s)%08x:%d -> (%s)%08x:%d\n", mac_text(packet.link.source).data(),
                packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
                packet.destination.address, packet.destination.port);
+}
+
+// These two are false for a packet that was to be protected and is not. It must not leave.
+bool apply_esp(nf_ifh& packet) {
+    if (packet.device != relay_head.net) return true;
+    const int result = ipsec_out_process(packet);
+    if (result == 0) capture_point(packet, CapturePoint::kSentAfterCrypto);
+    return result == 0 || result == kNoEspAssociation;
+}
+
+bool apply_srtp(nf_ifh& packet, const if_node* node, const if_head* head) {
+    if (head == nullptr || !head->has(kHeadSrtp | kHeadMulticast)) return true;
+    if (const if_head* const next = if_head_target(packet.destination); next != nullptr && next->has(kHeadSrtp)) {
+        return true;
+    }
+
+    const int result = srtp_out_process(packet);
+    if (result == 0) capture_point(packet, CapturePoint::kSentAfterCrypto);
+    if (result < 0 && node != nullptr && node->trace) gwk_printk("if_fwd_xmit: trace, error during srtp_out_process\n");
+    return result >= 0;
 }
 
 // Sends a copy with the node's addresses. The head decides about rewriting and protection.
@@ -63,9 +85,13 @@ SendResult if_forward_ip_packet(nf_ifh& packet, if_node& node) {
     return if_fwd_xmit(packet, &node, nullptr) ? kSent : kTransmitFailed;
 }
 
-bool if_fwd_xmit(nf_ifh& packet, if_node* node, [[maybe_unused]] const if_head* head) {
+bool if_fwd_xmit(nf_ifh& packet, if_node* node, const if_head* head) {
     ipdump_tx_bcr(packet);
     capture_point(packet, CapturePoint::kSentBeforeCrypto);
+    if (!apply_esp(packet) || !apply_srtp(packet, node, head)) {
+        gwk_packet_free(packet.buffer);
+        return false;
+    }
 
     if (node != nullptr && node->trace) log_transmission(packet);
     ipdump_tx_acr(packet);

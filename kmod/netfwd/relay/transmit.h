@@ -28,7 +28,8 @@ enum SendResult : int { kSent = 0, kNoDevice = -1, kNoMemory = -2, kTransmitFail
 // For the proxy: a packet from a hook, readdressed as the node says. The hook's verdict must be "stolen".
 [[nodiscard]] SendResult if_forward_ip_packet(nf_ifh& packet, if_node& node);
 
-// A finished packet, with its `device` and `link` set: mirrors, captures and sends it. Node and head may be null.
+// A finished packet, with its `device` and `link` set: mirrors, captures, protects and sends it. Node and head may be
+// null; without a head there is no SRTP.
 [[nodiscard]] bool if_fwd_xmit(nf_ifh& packet, if_node* node, const if_head* head);
 
 }  // namespace gw::relay
