@@ -219,6 +219,10 @@ abi::LineState line_state(uint8_t line) { return DEV_T_L1_LINE_state[line]; }
 void set_line_state(uint8_t line, abi::LineState state) {
     DEV_T_L1_LINE_state[line] = state;
     gwk_printk("[DEV_state_a2:%s]\n\r", DEV_L1_StateGet(line));
+
+    // INFO 2 stays on the line when T1 runs out, so a terminal may have answered in G4. The chip tells that only once.
+    // No other indication means anything in G2, so none is lost by this read.
+    if (state == G2 && read_indication(line) == Indication::kActive) nt_info3(line);
 }
 
 std::optional<L1Primitive> take_primitive(uint8_t line) {

@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "app/core/console/print.h"
+#include "app/core/text.h"
 #include "app/core/trace_switches.h"
 #include "common/abi/transceiver.h"
 
@@ -40,10 +40,7 @@ constexpr std::array L2_MdlErrorString{
 // In one piece, so that another thread's trace cannot land inside it.
 void dump(uint8_t line, char direction, Bytes frame) {
     if (!L2_EnterIfCanIUsePrint()) return;
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string digits;
-    for (const uint8_t byte : frame) digits += {kDigits[byte >> 4], kDigits[byte & 0xF]};
-    L2_Printf("L2[%d]%c [len = %zu]  %s\r\n", line, direction, frame.size(), digits.c_str());
+    L2_Printf("L2[%d]%c [len = %zu]  %s\r\n", line, direction, frame.size(), lower_case_hex(frame).c_str());
 }
 
 }  // namespace
@@ -69,6 +66,12 @@ bool L2_EnterIfCanIUsePrint() { return core::tr_l2_Flag; }
 void L2_PrintL2() { L2_Printf("L2:"); }
 
 void L2_PrintfWithLine(uint8_t line, const char* text) { L2_Printf("chn=%d%s", line, text); }
+
+std::string lower_case_hex(Bytes bytes) {
+    std::string text;
+    for (const uint8_t byte : bytes) text += core::format("%02x", byte);
+    return text;
+}
 
 void L2_TxDisplayFrame(uint8_t line, Bytes frame) { dump(line, '<', frame); }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/bytes.h"
 
@@ -13,6 +14,9 @@ namespace gw::isdn {
 [[nodiscard]] bool L2_EnterIfCanIUsePrint();
 void L2_PrintL2();
 void L2_PrintfWithLine(uint8_t line, const char* text);
+
+// Two digits a byte, without separators, as the traces of layers 2 and 3 show messages.
+[[nodiscard]] std::string lower_case_hex(Bytes bytes);
 
 // A frame in hexadecimal: one about to be sent, and one received.
 void L2_TxDisplayFrame(uint8_t line, Bytes frame);

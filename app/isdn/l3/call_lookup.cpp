@@ -38,11 +38,13 @@ bool L3_InvalidCrValue(const Received& setup) {
 }
 
 // Each terminal has call references of its own, and those of the board's calls are others again (4.3).
+bool repeats_setup_of(const Call& call, const Received& setup) {
+    return L3_IsCorrectCallReference(call, setup) && call.tei == setup.tei;
+}
+
 bool L3_NT_CheckInvalidCrAndTei(const Received& setup) {
     const auto calls = calls_of_line(setup.line);
-    return std::any_of(calls.begin(), calls.end(), [&](const Call& call) {
-        return L3_IsCorrectCallReference(call, setup) && call.tei == setup.tei;
-    });
+    return repeats_setup_of(calls[0], setup) || repeats_setup_of(calls[1], setup);
 }
 
 Call* refuse(const Received& setup, Cause cause) {
@@ -89,9 +91,7 @@ Call* take_setup_as_network(const Received& setup) {
     Call* const call = select_channel(setup, channel, Cause::kRequestedChannelNotAvailable);
     if (call == nullptr) return nullptr;
 
-    if (!call->idle()) {
-        return call->call_reference == setup.call_reference ? call : refuse(setup, Cause::kNoChannelAvailable);
-    }
+    if (!call->idle()) return repeats_setup_of(*call, setup) ? call : refuse(setup, Cause::kNoChannelAvailable);
     if (L3_NT_CheckInvalidCrAndTei(setup)) return nullptr;  // a repetition
     call->call_reference = setup.call_reference;
     return call;

@@ -1,10 +1,8 @@
 #include "app/isdn/l3/trace.h"
 
-#include <string>
-
 #include "app/core/console/print.h"
-#include "app/core/text.h"
 #include "app/core/trace_switches.h"
+#include "app/isdn/l1l2/trace.h"
 
 namespace gw::isdn::l3 {
 namespace {
@@ -12,12 +10,6 @@ namespace {
 constexpr size_t kLongestPrintedCause = 30;
 
 bool L3_EnterIfCanIUsePrint() { return core::tr_l3_Flag; }
-
-std::string lower_case_hex(Bytes bytes) {
-    std::string text;
-    for (const uint8_t byte : bytes) text += core::format("%02x", byte);
-    return text;
-}
 
 }  // namespace
 

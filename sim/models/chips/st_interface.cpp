@@ -93,15 +93,10 @@ void StInterface::step_user_side(bool signal, bool far_end_wants_line) {
 }
 
 void StInterface::step_network_side(bool signal, bool far_end_wants_line) {
-    const bool commanded = std::exchange(command_is_new_, false);
-    if (commanded) sending_info2_ = command_ == kCommandActivate;
+    if (std::exchange(command_is_new_, false)) sending_info2_ = command_ == kCommandActivate;
 
     if (active()) {
-        if (!signal || signal_lost_ || !sending_info2_) {
-            enter(Phase::kIdle, kNoSignal);
-        } else if (commanded) {
-            indicate(kActivated);
-        }
+        if (!signal || signal_lost_ || !sending_info2_) enter(Phase::kIdle, kNoSignal);
     } else if (signal && sending_info2_) {
         enter(Phase::kActive, kActivated);
     } else if (signal && far_end_wants_line) {

@@ -185,6 +185,21 @@ TEST_F(Driver, TheT1RequestStandsUntilTheLineIsActive) {
     EXPECT_EQ(read(kLine, 166, 3), hex("00 FF 00"));
 }
 
+TEST_F(Driver, ATerminalPluggedInDuringG4IsFoundByTheNextActivation) {
+    start(0);
+    write(kLine, 0x2E, hex("8E"));
+    write(kLine, 162, {G4});
+    board.plug(0);
+    run(50);
+    EXPECT_EQ(state(), G4);
+
+    write(kLine, 162, {G2});
+    write(kLine, 0x2E, hex("8E"));
+    run(50);
+    EXPECT_EQ(state(), G3);
+    EXPECT_EQ(primitives(), hex("00"));
+}
+
 TEST_F(Driver, TheClockNeverStaysOnALineThatIsDown) {
     start(0xFF);
     for (const unsigned line : {1, 0, 2}) indicate(0xC0, line);

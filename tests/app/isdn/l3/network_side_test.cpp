@@ -345,6 +345,8 @@ TEST_F(NetworkSide, SetupsThatGetNoChannel) {
         64 > 01 SETUP speech any            // a repetition
         65 > 02 SETUP speech b1
         65 < 82 COMPLETE #34
+        65 > 01 SETUP speech b1             // the same value on another link is another call
+        65 < 81 COMPLETE #34
         65 > 01 SETUP speech
         K1 < SETUP speech
         66 > 03 SETUP speech any
