@@ -1,6 +1,8 @@
 // Tones and digits in both directions, the echo canceller, and fax.
 #include "app/callctl/voice/tones.h"
 
+#include <filesystem>
+
 #include "app/callctl/board/settings.h"
 #include "app/callctl/registration/korb.h"
 #include "app/callctl/voice/channel.h"
@@ -199,6 +201,14 @@ protected:
     void SetUp() override {
         Tones::SetUp();
         g_T38Enable = true;
+        threads_at_start_ = threads();
+    }
+
+    // The tick after a fax thread's end joins it; the thread sanitizer tells if not.
+    void TearDown() override {
+        EXPECT_TRUE(tick_until([&] { return threads() == threads_at_start_; }));
+        ticks(1);
+        Tones::TearDown();
     }
 
     // The events so far, once there are that many.
@@ -215,6 +225,9 @@ protected:
     }
 
 private:
+    static ptrdiff_t threads() { return std::distance(std::filesystem::directory_iterator{"/proc/self/task"}, {}); }
+
+    ptrdiff_t threads_at_start_ = 0;
     Lines seen_;
     std::string printed_;
 };
