@@ -9,8 +9,8 @@
 namespace gw::maint {
 
 uint32_t WordArguments::number(size_t digits, int base, uint32_t largest) {
-    const auto value = rest_.size() >= digits ? core::parse_number(rest_.substr(0, digits), base) : std::nullopt;
-    ok_ = ok_ && value && *value <= largest;
+    const auto value = core::parse_number(rest_.substr(0, digits), base);
+    ok_ = ok_ && rest_.size() >= digits && value && *value <= largest;
     if (!ok_) return 0;
     rest_.remove_prefix(digits);
     return *value;
