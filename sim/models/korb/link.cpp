@@ -89,8 +89,8 @@ class Link::Engine {
 public:
     explicit Engine(LinkOptions options)
         : options_(std::move(options)), unicast_({options_.address, options_.port}), group_(kLinkGroup) {
+        // What the bound socket sends to the group leaves by the interface that has its address.
         const in_addr own{htonl(options_.address)};
-        unicast_.set(IPPROTO_IP, IP_MULTICAST_IF, own);
         group_.set(IPPROTO_IP, IP_ADD_MEMBERSHIP, ip_mreq{{htonl(kLinkGroup.address)}, own});
     }
 
