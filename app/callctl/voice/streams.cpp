@@ -78,23 +78,24 @@ void join_paging_group(Port port, const ConnectCommand& command) {
     csp_allocRelay_MC(port, command.far_party, command.stream);
 }
 
-// The nodes come last, so that no packet passes without its protection.
-void set_up_relay(Port port, const ConnectCommand& command) {
+// The nodes come last, so that no packet passes without its protection. False when it cannot have that.
+bool set_up_relay(Port port, const ConnectCommand& command) {
     va_updateRelay(port, command.stream, std::nullopt);
     if (!protect(port, command)) {
         log_always("Port %d, leg %d, %s: media security failed, the stream stays closed\n", port,
                    raw(command.stream.leg), command.transmits() ? "TX" : "RX");
-        return;
+        return false;
     }
     if (command.is_paging()) {
         join_paging_group(port, command);
-        if (command.transmits()) return;  // the DSP sends to the group itself
+        if (command.transmits()) return true;  // the DSP sends to the group itself
     }
 
     log_trace("001 uiRTPSSRC : %08x oRxTx : %d\r\n", command.ssrc, raw(command.stream.direction));
     const bool filtered = !command.transmits() && !g_bNonAdaptJitterSet[port];
     va_updateRelay(port, command.stream,
                    FarParty{command.far_party, command.far_mac, filtered ? command.known_ssrc() : std::nullopt});
+    return true;
 }
 
 void release_stream(Port port, Stream stream) {
@@ -126,7 +127,11 @@ void Dev_Connect_Voice(Port port, IeList ies) {
     g_uConnectPort[port] = command->stream.leg;
 
     set_gain(port, *command);
-    set_up_relay(port, *command);
+    if (!set_up_relay(port, *command) && command->is_paging() && command->transmits()) {
+        // Paging needs no node of its own: another port's generator would put the packets on the LAN.
+        connected(port, command->stream) = false;
+        return mute_if_last(port, Direction::kTransmit);
+    }
     if (!is_zt_system() && connected(port, command->stream) && g_uSetCodecType[port] == command->codec) return;
 
     connect_dsp_media(port, *command);

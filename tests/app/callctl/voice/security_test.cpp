@@ -227,6 +227,18 @@ TEST_F(Security, AStreamThatCannotBeProtectedStaysClosed) {
     }
 }
 
+TEST_F(Security, APagingSenderWithoutAKeyIsMuted) {
+    const std::string group = "02 04 EF010203 ";
+    connect(0, kTx, group);
+    ASSERT_TRUE(dsp().channels().at(0).transmits);
+    for (const Port port : {0, 1}) {
+        connect(port, kTx, group + kSrtp + "55 01 00");
+        EXPECT_FALSE(dsp().channels().at(port).transmits);
+    }
+    connect(0, kTx, group + kSrtp + kWrapped);
+    EXPECT_TRUE(dsp().channels().at(0).transmits);
+}
+
 TEST_F(Security, AThousandCallsLeaveNothingBehind) {
     const std::string kinds[] = {"52 04 00000007", kSrtp + kWrapped, kEsp + kWrapped, "02 04 EF010203"};
     int associations = 0;
