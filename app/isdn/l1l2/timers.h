@@ -25,20 +25,23 @@ enum class TimerId : uint8_t {
     T200, T201, T202, T203,                                                              // Q.921
     T1, T2, T3, T_DR,                                                                    // I.430
     T2XX,
+    T_KORB,  // layer 3 waits for the KORB's answer to a SETUP or a RELEASE
 };
 
 // Both by timer id. The durations are in ticks.
-inline constexpr std::array<uint16_t, 23> tvalue{
+inline constexpr std::array<uint16_t, 24> tvalue{
     1000, 266, 1000, 2000, 200, 266, 6000, 2666, 400, 266, 8000, 266, 266, 266,
     66, 66, 133, 666,
     666, 666, 466, 46,
     6,
+    1000,
 };
-inline constexpr std::array<const char*, 23> TCONST_NAME{
+inline constexpr std::array<const char*, 24> TCONST_NAME{
     "T302", "T303", "T304", "T305", "T306", "T308", "T309", "T310", "T312", "T313", "T316", "T318", "T319", "T322",
     "T200", "T201", "T202", "T203",
     "T1", "T2", "T3", "T_DR",
     "T2XX",
+    "T_KORB",
 };
 // clang-format on
 

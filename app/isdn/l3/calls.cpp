@@ -95,7 +95,10 @@ bool timer_is_running(const Call& call, TimerId id) { return COM_IsTimerRunning(
 void apply(Call& call, const Transition& transition) {
     if (transition.stop) stop_timer(call, *transition.stop);
     if (transition.start) start_timer(call, *transition.start);
-    if (transition.next) call.state = *transition.next;
+    if (transition.next) {
+        stop_timer(call, TimerId::T_KORB);
+        call.state = *transition.next;
+    }
 }
 
 }  // namespace gw::isdn::l3

@@ -21,6 +21,10 @@ void L3_SendMsgToMP(const Call& call, Failure reason) {
 void report(Call& call, const Message& message, const Transition& transition) {
     L3_SendVarMsgToMp(call, message);
     apply(call, transition);
+
+    // A peer sends these twice and then forgets the call without a word. If the KORB has missed them, nothing else would
+    // ever free the channel.
+    if (message.type == MessageType::SETUP || message.type == MessageType::RELEASE) start_timer(call, TimerId::T_KORB);
 }
 
 void report_only(Call& call, const Message& message) { report(call, message); }

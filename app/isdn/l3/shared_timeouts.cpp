@@ -14,6 +14,11 @@ constexpr Transition kAwaitReleaseComplete{.start = T308, .next = CallState::N19
 
 }  // namespace
 
+void on_silent_korb(Call& call, Run) {
+    send_with_cause(call, RELEASE_COMPLETE, Cause::kRecoveryOnTimerExpiry);
+    report_and_clear(call, L3_MakeReleaseCompMessage());
+}
+
 void on_t305(Call& call, Run) { send_with_cause(call, RELEASE, Cause::kNormalClearing, kAwaitReleaseComplete); }
 
 void on_t308(Call& call, Run run) {

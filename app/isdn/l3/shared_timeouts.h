@@ -6,6 +6,7 @@
 
 namespace gw::isdn::l3 {
 
+void on_silent_korb(Call& call, Run run);
 void on_t305(Call& call, Run run);
 void on_t308(Call& call, Run run);
 void on_t318(Call& call, Run run);

@@ -53,6 +53,7 @@ constexpr TimerCell kTimeouts[] = {
     {{N17},              T318, on_t318},
     {{N15},              T319, on_t319},
     {{N3},               T322, on_t322},
+    {States::all_but({N0}), T_KORB, on_silent_korb},
 };
 // clang-format on
 

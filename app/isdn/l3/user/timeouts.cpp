@@ -44,6 +44,7 @@ constexpr TimerCell kTimeouts[] = {
     {{U17}, T318, on_t318},
     {{U15}, T319, on_t319},
     {{U3},  T322, on_t322},
+    {States::all_but({U0}), T_KORB, on_silent_korb},
 };
 // clang-format on
 

@@ -105,6 +105,24 @@ TEST_F(NetworkSide, ATerminalMayClearWithReleaseInAnyState) {
     }
 }
 
+TEST_F(NetworkSide, WhatTheKorbLeavesUnansweredDoesNotKeepTheChannel) {
+    const std::string given_up = R"(
+        wait 1000
+        64 < 81 COMPLETE #102
+        K0 < COMPLETE
+        idle
+    )";
+    play(kDialled + given_up);
+    play(kActive + R"(
+        wait 3000
+        64 > 01 DISCONNECT #16
+        K0 < DISCONNECT #16
+        wait 2000
+        64 > 01 RELEASE
+        K0 < RELEASE
+    )" + given_up);
+}
+
 TEST_F(NetworkSide, EachDigitRestartsT302AndASilentTerminalIsClearedByTimers) {
     play(kOverlapSending + R"(
         wait 900

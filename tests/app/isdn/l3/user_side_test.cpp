@@ -67,9 +67,10 @@ TEST_F(UserSide, CallsInBothDirectionsAreClearedByEitherEnd) {
         K0 > RELEASE                // has no cell in U10
         K0 > DISCONNECT #16
         70 < A1 DISCONNECT #16
+        wait 1500
         70 > 21 RELEASE
         K0 < RELEASE
-        wait 2100                   // T305 has been stopped
+        wait 600                    // T305 has been stopped
         K0 > COMPLETE
         70 < A1 COMPLETE
         idle
