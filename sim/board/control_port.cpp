@@ -1,10 +1,12 @@
 #include "sim/board/control_port.h"
 
+#include <malloc.h>
 #include <sys/socket.h>
 
 #include <thread>
 
 #include "app/core/board.h"
+#include "app/isdn/l1l2/timers.h"
 #include "common/abi/netfwd.h"
 #include "platform/proc_files.h"
 #include "sim/control/control.h"
@@ -12,6 +14,10 @@
 #include "sim/host/sockets.h"
 #include "sim/kernel/machine.h"
 #include "sim/kernel/syscalls.h"
+
+// There only when a sanitizer has replaced the allocator.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
 
 namespace gw::sim {
 namespace {
@@ -25,10 +31,28 @@ std::optional<std::string> control_proc(control::Words words) {
     return platform::write_driver_file(words[0], text) ? std::optional<std::string>{""} : std::nullopt;
 }
 
+size_t heap_in_use() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+    const auto heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+std::string cells_in_use(isdn::COM_TIMER_POOL& pool) {
+    const std::lock_guard lock{pool.mutex};
+    size_t count = pool.cells.size();
+    for (uint8_t cell = pool.idle; cell != isdn::kNoCell; cell = pool.cells[cell].next) --count;
+    return std::to_string(count);
+}
+
 std::optional<std::string> control_board(control::Words words) {
     if (words.size() != 1) return std::nullopt;
     if (words[0] == "ticks") return std::to_string(core::TimeCountInterval);
     if (words[0] == "allocations") return std::to_string(kernel::live_allocations());
+    if (words[0] == "heap") return std::to_string(heap_in_use());
+    if (words[0] == "timers") {
+        return cells_in_use(isdn::L1_TmrBlk) + ' ' + cells_in_use(isdn::L2_TmrBlk) + ' ' +
+               cells_in_use(isdn::L3_TmrBlk);
+    }
     return std::nullopt;
 }
 

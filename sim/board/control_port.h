@@ -14,6 +14,8 @@ void start_control_port(ControlAnswerer answer);
 //     proc NAME TEXT...   writes one
 //     board ticks         passes of the main loop so far
 //     board allocations   blocks and packets that the modules hold
+//     board heap          bytes in use, by firmware and models
+//     board timers        cells in use in the timer pools of ISDN layers 1, 2 and 3
 void add_board_controls();
 
 }  // namespace gw::sim

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <csignal>
+#include <fstream>
 
 #include "sim/host/sockets.h"
 
@@ -56,6 +57,16 @@ int Process::wait() {
         if (waitpid(pid_, &status, 0) == pid_ || errno != EINTR) status_ = status;
     }
     return *status_;
+}
+
+long peak_resident_kb(pid_t pid) {
+    std::ifstream status{"/proc/" + std::to_string(pid) + "/status"};
+    std::string word;
+    while (status >> word && word != "VmHWM:") {
+    }
+    long kilobytes = 0;
+    status >> kilobytes;
+    return kilobytes;
 }
 
 int shell_status(int wait_status) {

@@ -36,6 +36,9 @@ private:
     std::optional<int> status_;
 };
 
+// The most memory that a running process has had resident, its share of libraries counted in full.
+[[nodiscard]] long peak_resident_kb(pid_t pid);
+
 struct CommandResult {
     int status = 0;  // as a shell gives it: the exit code, or 128 + the signal
     std::string output;

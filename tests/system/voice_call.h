@@ -17,7 +17,10 @@ inline constexpr uint32_t kBoardHost = 0x0A0A0AFD;
 class VoiceBoard {
 public:
     explicit VoiceBoard(sim::KorbOptions korb_options = {}, unsigned speed = 2)
-        : board({.speed = speed, .config = {{"ISDMODE", "NT-MODE"}}}, false), korb(std::move(korb_options)) {
+        : VoiceBoard(sim::BoardOptions{.speed = speed}, std::move(korb_options)) {}
+
+    VoiceBoard(sim::BoardOptions options, sim::KorbOptions korb_options)
+        : board(as_network(std::move(options)), false), korb(std::move(korb_options)) {
         board.power_on();
         EXPECT_TRUE(korb.await_registration());
 
@@ -48,18 +51,19 @@ public:
         });
     }
 
-    // Waits for a stretch of 200 ms, from now on, that is all but purely this tone.
-    [[nodiscard]] bool line_hears(unsigned port, double hz) {
-        return hears([&] { return take_samples(port); }, hz);
+    // Waits for a stretch of 200 ms, from now on, that is all but purely this tone, or until all hope is gone.
+    using Condition = std::function<bool()>;
+    [[nodiscard]] bool line_hears(unsigned port, double hz, const Condition& hopeless = {}) {
+        return hears([&] { return take_samples(port); }, hz, hopeless);
     }
-    [[nodiscard]] static bool party_hears(sim::far_party::FarParty& party, double hz) {
+    [[nodiscard]] static bool party_hears(sim::far_party::FarParty& party, double hz, const Condition& hopeless = {}) {
         return hears(
             [&] {
                 Buffer samples = party.heard();
                 party.forget();
                 return samples;
             },
-            hz);
+            hz, hopeless);
     }
 
     [[nodiscard]] bool is_idle() {
@@ -72,19 +76,27 @@ public:
 private:
     static constexpr sim::audio::Law kLaw = sim::audio::Law::kALaw;
 
+    static sim::BoardOptions as_network(sim::BoardOptions options) {
+        options.config.emplace_back("ISDMODE", "NT-MODE");
+        return options;
+    }
+
     static sim::phone::BChannel b_channel(unsigned port) {
         return port % 2 == 0 ? sim::phone::BChannel::kB1 : sim::phone::BChannel::kB2;
     }
 
-    static bool hears(const std::function<Buffer()>& take, double hz) {
+    static bool hears(const std::function<Buffer()>& take, double hz, const Condition& hopeless) {
         constexpr size_t kStretch = 1600;
         take();
         Buffer heard;
-        return wait_until([&] {
+        bool pure = false;
+        const bool ended = wait_until([&] {
             heard = heard + take();
-            if (heard.size() < kStretch) return false;
-            return sim::audio::share_at(decode(kLaw, Bytes{std::exchange(heard, {})}.last(kStretch)), hz) > 0.9;
+            pure = heard.size() >= kStretch &&
+                   sim::audio::share_at(decode(kLaw, Bytes{std::exchange(heard, {})}.last(kStretch)), hz) > 0.9;
+            return pure || (hopeless && hopeless());
         });
+        return ended && pure;
     }
 
     std::deque<sim::phone::Phone> phones_;

@@ -22,8 +22,8 @@ void report(Call& call, const Message& message, const Transition& transition) {
     L3_SendVarMsgToMp(call, message);
     apply(call, transition);
 
-    // A peer sends these twice and then forgets the call without a word. If the KORB has missed them, nothing else would
-    // ever free the channel.
+    // A peer sends these twice and then forgets the call without a word. If the KORB has missed them, nothing else
+    // would ever free the channel.
     if (message.type == MessageType::SETUP || message.type == MessageType::RELEASE) start_timer(call, TimerId::T_KORB);
 }
 
