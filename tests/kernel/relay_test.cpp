@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "tests/kernel/netfwd_fixture.h"
+#include "tests/support/security_vectors.h"
 
 namespace gw::test {
 namespace {
@@ -26,8 +27,8 @@ protected:
         ASSERT_EQ(
             command(IOCTL_SET_PORTMAP, relay_portmap_req<2>{2, {{{0, kBoard, 8002, 8033}, {0, kRelay, 50000, 50031}}}}),
             0);
-        ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{10, 0, {kBoard, 8002, 0, kBoardMac}}), 0);
-        ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{11, 0, {kRelay, 50000, 0, kBoardMac}}), 0);
+        ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{10, RELAY_TYPE_SRTP, {kBoard, 8002, 0, kBoardMac}}), 0);
+        ASSERT_EQ(command(IOCTL_ADD_RELAY, relay_add_req{11, RELAY_TYPE_SRTP, {kRelay, 50000, 0, kBoardMac}}), 0);
         ASSERT_EQ(
             command(IOCTL_ADD_NODE,
                     relay_node_req{11, 0, {kBoard, 8002, 0, kBoardMac}, {kFarParty, 9000}, 0xB8, 128, 0, NODE_DEV_NET}),
@@ -67,6 +68,39 @@ TEST_F(Relay, CarriesRtpBothWaysAndLearnsTheNextHop) {
     EXPECT_EQ(frame[22], 128);
     EXPECT_EQ(to_hex(Bytes{frame}.subspan(26, 14)), "10 00 00 01 0A 0A 0A FD C3 50 1F 42 00 B4");
     EXPECT_EQ(Buffer(frame.begin() + 42, frame.end()), rtp(172));
+}
+
+TEST_F(Relay, GivesTheSecurityVectorsOnTheKernelsCrypto) {
+    set_up_call();
+    const sim::Descriptor far_party = far_socket(9000);
+    const sim::Descriptor as_dsp = far_socket(9002);
+    sim::Descriptor dsp_link;
+    on_lan([&] { dsp_link = sim::packet_socket("dsp0"); });
+
+    const SecuredStream stream{
+        .control = [this](unsigned number, MutableBytes record) { return platform::control_device(device_, number, record); },
+        .board = {kBoard, 8002},
+        .far_party = {kFarParty, 9000},
+        .from_dsp =
+            [&](const Buffer& payload) {
+                send_to(as_dsp, payload, kRelay, 50000);
+                return receive(far_party);
+            },
+        .from_far_party =
+            [&](const Buffer& payload) {
+                send_to(far_party, payload, kBoard, 8002);
+                const Buffer frame = receive(dsp_link);
+                return frame.size() < 42 ? Buffer{} : Buffer{frame.begin() + 42, frame.end()};
+            }};
+    check_one_shot_commands(stream);
+    check_key_derivation(stream);
+    check_srtp_suites(stream);
+    EXPECT_TRUE(contains(platform::read_driver_file("relay_srtp").value_or(""), "\tpkd window=128 index=3\n\r"));
+
+    for (const uint32_t list : {0U, kSrtpTransmit}) ASSERT_EQ(command(IOCTL_DEL_SRTP, srtp_del_req{list}), 0);
+    check_esp(stream);
+    EXPECT_TRUE(contains(platform::read_driver_file("relay_crypt").value_or(""), "00001002  AES UDPENCAP  FIXED\n\r"));
+    replace_srtp(stream, standard_keys());  // for the unload to free
 }
 
 TEST_F(Relay, IsClearedByACloseAndUnloadsUnderTraffic) {

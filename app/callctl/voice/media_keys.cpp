@@ -168,10 +168,7 @@ bool vm_VpnMakeKey(MutableBytes data, Bytes key, Bytes iv, Cipher cipher, Cipher
     copy_bytes(MutableBytes{job.key}.first(info->key_size), key);
     copy_bytes(MutableBytes{job.iv}.first(kIvSize), iv);
 
-    // netfwd reports success also when the engine fails, but then leaves the record as it was.
-    const auto iv_before = job.iv;
     if (relay_command(abi::IOCTL_CRYPTO_DATA, *request) != 0) return false;
-    if (job.iv == iv_before && job.result == decltype(job.result){}) return false;
 
     copy_bytes(data, job.result);
     return true;

@@ -27,7 +27,7 @@ struct SecurityCommands {
 
     std::vector<Record> records;
     std::map<unsigned, std::deque<int>> results;  // by command, for its next calls; then 0
-    Buffer unwrapped;                             // what the engine makes of any data; empty: it fails
+    Buffer unwrapped;                             // what the engine makes of any data
 };
 
 class VoiceTest : public testing::Test {
