@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -125,15 +126,13 @@ void gwk_hmac_destroy(gwk_hmac* hmac) {
     delete hmac;
 }
 
-bool gwk_hmac_digest(gwk_hmac* hmac, const uint8_t* data, size_t size, const uint8_t* suffix, size_t suffix_size,
-                     uint8_t digest[GWK_DIGEST_MAX]) {
+bool gwk_hmac_digest(gwk_hmac* hmac, const uint8_t* data, size_t size, uint8_t digest[GWK_DIGEST_MAX]) {
     EVP_MAC_CTX* const context = hmac->context.get();
     size_t length = 0;
     return engine_works() && EVP_MAC_init(context, nullptr, 0, nullptr) == 1 &&
-           EVP_MAC_update(context, data, size) == 1 && EVP_MAC_update(context, suffix, suffix_size) == 1 &&
-           EVP_MAC_final(context, digest, &length, GWK_DIGEST_MAX) == 1;
+           EVP_MAC_update(context, data, size) == 1 && EVP_MAC_final(context, digest, &length, GWK_DIGEST_MAX) == 1;
 }
 
 bool gwk_secrets_equal(const void* one, const void* other, size_t size) { return CRYPTO_memcmp(one, other, size) == 0; }
 
-void gwk_wipe(void* memory, size_t size) { OPENSSL_cleanse(memory, size); }
+void gwk_wipe(void* memory, size_t size) { explicit_bzero(memory, size); }

@@ -150,14 +150,12 @@ void gwk_hmac_destroy(struct gwk_hmac* hmac) {
     gwk_free(hmac);
 }
 
-bool gwk_hmac_digest(struct gwk_hmac* hmac, const uint8_t* data, size_t size, const uint8_t* suffix, size_t suffix_size,
-                     uint8_t digest[GWK_DIGEST_MAX]) {
+bool gwk_hmac_digest(struct gwk_hmac* hmac, const uint8_t* data, size_t size, uint8_t digest[GWK_DIGEST_MAX]) {
     SHASH_DESC_ON_STACK(hash, hmac->transform);
     bool done;
 
     hash->tfm = hmac->transform;
-    done = !crypto_shash_import(hash, hmac->inner) && !crypto_shash_update(hash, data, size) &&
-           !crypto_shash_finup(hash, suffix, suffix_size, digest) && !crypto_shash_import(hash, hmac->outer) &&
+    done = !crypto_shash_import(hash, hmac->inner) && !crypto_shash_finup(hash, data, size, digest) && !crypto_shash_import(hash, hmac->outer) &&
            !crypto_shash_finup(hash, digest, crypto_shash_digestsize(hash->tfm), digest);
     shash_desc_zero(hash);
     return done;

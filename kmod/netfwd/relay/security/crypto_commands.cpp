@@ -56,7 +56,7 @@ int run_hmac(crypto_data2_req& record) {
     if (!hmac.set_key(mode_of(record.cipher), used_part(record.hmac_key, record.hmac_key_length))) {
         return kNoCryptoMemory;
     }
-    return hmac.compute(used_part(record.hash_data, record.hash_data_length), {}, record.digest) ? 0 : kEngineFailed;
+    return hmac.compute(used_part(record.hash_data, record.hash_data_length), record.digest) ? 0 : kEngineFailed;
 }
 
 // This command runs no hash.

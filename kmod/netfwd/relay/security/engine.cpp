@@ -62,11 +62,14 @@ uint32_t crypto_mode(uint32_t algorithm, size_t key_length) {
 
 void add_keystream(MutableBytes data, Bytes keystream) {
     size_t at = 0;
-    for (uintptr_t word = 0, key = 0; at + sizeof word <= data.size(); at += sizeof word) {
-        __builtin_memcpy(&word, &data[at], sizeof word);
-        __builtin_memcpy(&key, &keystream[at], sizeof key);
-        word ^= key;
-        __builtin_memcpy(&data[at], &word, sizeof word);
+    for (; at + sizeof(Block) <= data.size(); at += sizeof(Block)) {
+        uint64_t words[2];
+        uint64_t key[2];
+        __builtin_memcpy(words, &data[at], sizeof words);
+        __builtin_memcpy(key, &keystream[at], sizeof key);
+        words[0] ^= key[0];
+        words[1] ^= key[1];
+        __builtin_memcpy(&data[at], words, sizeof words);
     }
     for (; at < data.size(); ++at) data[at] ^= keystream[at];
 }
@@ -114,13 +117,14 @@ bool Cipher::run_chained(Direction direction, MutableBytes blocks, Block chain) 
 
 bool Cipher::run_counter(MutableBytes data, Block counter) const {
     Counter next{counter};
-    Secret<std::array<uint8_t, kKeystreamPiece>> keystream;
+    std::array<uint8_t, kKeystreamPiece> keystream;
     do {
         const MutableBytes piece = data.first(std::min(data.size(), keystream.size()));
         size_t filled = 0;
         for (; filled < piece.size(); filled += counter.size()) next.store_and_step(&keystream[filled]);
         if (!run_blocks(Direction::kEncrypt, {keystream.data(), filled})) return false;
         add_keystream(piece, keystream);
+        gwk_wipe(keystream.data(), filled);
         data = data.subspan(piece.size());
     } while (!data.empty());
     return true;
@@ -153,9 +157,9 @@ bool Hmac::set_key(uint32_t mode, Bytes key) {
     return key_ != nullptr;
 }
 
-bool Hmac::compute(Bytes data, Bytes suffix, Digest& digest) const {
+bool Hmac::compute(Bytes data, Digest& digest) const {
     return key_ != nullptr &&
-           gwk_hmac_digest(key_.get(), data.data(), data.size(), suffix.data(), suffix.size(), digest.data());
+           gwk_hmac_digest(key_.get(), data.data(), data.size(), digest.data());
 }
 
 }  // namespace gw::relay

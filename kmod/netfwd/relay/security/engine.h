@@ -79,8 +79,8 @@ public:
     // The mode chooses the hash. False when there is no memory.
     [[nodiscard]] bool set_key(uint32_t mode, Bytes key);
 
-    // Of the data followed by the suffix. What lies beyond the hash's length stays. False when the engine fails.
-    [[nodiscard]] bool compute(Bytes data, Bytes suffix, Digest& digest) const;
+    // What lies beyond the hash's length stays. False when the engine fails.
+    [[nodiscard]] bool compute(Bytes data, Digest& digest) const;
 
 private:
     struct Release {

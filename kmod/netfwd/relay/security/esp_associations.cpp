@@ -76,10 +76,6 @@ int change_association(uint32_t flags, const abi::EspAssociation& record, Endpoi
 
 }  // namespace
 
-esp_sa* esp_head_target(const EspList& list, const Selector& selector, uint32_t spi) {
-    return list.find([&](const esp_sa& sa) { return sa.selector.matches(selector) && (spi == 0 || sa.spi == spi); });
-}
-
 int set_esp(const abi::esp_sa_req& request) {
     const Endpoint source = is_transmit(request.flags) ? Endpoint{} : endpoint_of(request.association.local);
     return change_association(request.flags, request.association, {}, source);

@@ -50,7 +50,9 @@ extern constinit EspList esp_head_rx;
 extern constinit EspList esp_head_tx;
 
 // The first that matches, or null. An SPI of 0 stands for any.
-[[nodiscard]] esp_sa* esp_head_target(const EspList& list, const Selector& selector, uint32_t spi = 0);
+[[nodiscard]] inline esp_sa* esp_head_target(const EspList& list, const Selector& selector, uint32_t spi = 0) {
+    return list.find([&](const esp_sa& sa) { return sa.selector.matches(selector) && (spi == 0 || sa.spi == spi); });
+}
 
 [[nodiscard]] int set_esp(const abi::esp_sa_req& request);
 [[nodiscard]] int set_esp_with_remote(const abi::esp_sa2_req& request);

@@ -16,16 +16,16 @@ void pid_rtcp_init(IndexState& state, uint32_t highest) {
 
 RtpEstimate pid_rtp_estimate(const IndexState& state, uint16_t sequence) {
     constexpr int32_t kCycle = 0x10000;
-    const uint32_t rollover = state.rtp.rollover;
-    const int32_t distance = sequence - state.rtp.sequence;
+    const uint32_t rollover = state.rtp.rollover();
+    const int32_t distance = sequence - state.rtp.sequence();
     if (distance > kCycle / 2) return {{rollover - 1, sequence}, distance - kCycle};
     if (distance < -kCycle / 2) return {{rollover + 1, sequence}, distance + kCycle};
     return {{rollover, sequence}, distance};
 }
 
-RtpEstimate pid_rtp_update(const IndexState& state, RtpIndex index) {
+int32_t pid_rtp_update(const IndexState& state, RtpIndex index) {
     const auto distance = static_cast<int64_t>(index.value() - state.rtp.value());
-    return {index, static_cast<int32_t>(std::clamp<int64_t>(distance, INT32_MIN, INT32_MAX))};
+    return static_cast<int32_t>(std::clamp<int64_t>(distance, INT32_MIN, INT32_MAX));
 }
 
 int32_t pid_rtcp_estimate(const IndexState& state, uint32_t index) {
@@ -36,7 +36,7 @@ int32_t pid_rtcp_estimate(const IndexState& state, uint32_t index) {
     return static_cast<int32_t>(distance);
 }
 
-void pid_rtp_add(IndexState& state, const RtpEstimate& packet) {
+void pid_rtp_add(IndexState& state, RtpEstimate packet) {
     if (packet.distance > 0) state.rtp = packet.index;
     rp_add(state.window, packet.distance);
 }

@@ -127,8 +127,8 @@ void show_progress(gwk_report* report, const srtp_ctx& context) {
     if (context.kind == SrtpKind::kRtcp) {
         gwk_report_printf(report, "\tpkd window=%u index=%u\n\r", index.window.size, index.rtcp);
     } else {
-        gwk_report_printf(report, "\tpkd window=%u roc=%u s_l=%d\n\r", index.window.size, index.rtp.rollover,
-                          index.rtp.sequence);
+        gwk_report_printf(report, "\tpkd window=%u roc=%u s_l=%d\n\r", index.window.size, index.rtp.rollover(),
+                          index.rtp.sequence());
     }
 }
 
@@ -138,7 +138,7 @@ void show_context(gwk_report* report, const srtp_ctx& context) {
     gwk_report_printf(report, "\ts_current: %s\n\r", calendar_text(calendar_time(local_time().seconds)).data());
     gwk_report_printf(report, " %08x %s %s s_roc=%u roc_tr=%u\n\r", context.ssrc,
                       context.kind == SrtpKind::kRtcp ? "rtcp" : "rtp", context.bound ? "f_ssrc" : "f_first",
-                      master.start.rollover, master.rollover_rate);
+                      master.start.rollover(), master.rollover_rate);
     show_selector(report, context.selector);
     show_keys(report, context);
     show_progress(report, context);

@@ -92,13 +92,13 @@ bool srtp_roc_trans(const MasterKey& master, uint16_t sequence) {
 // Without HMAC-SHA1 the digest stays zeros.
 bool srtp_hmac(const MasterKey& master, const SessionKeys& session, Bytes packet, uint32_t rollover, Digest& digest) {
     if (master.authentication != SrtpAuthentication::kHmacSha1) return true;
-    std::array<uint8_t, kRolloverSize> suffix{};
-    store_be32(suffix.data(), rollover);
-    return session.hmac.compute(packet, suffix, digest);
+    static std::array<uint8_t, kLongestProtected + kRolloverSize> work_buffer;
+    ByteWriter input{work_buffer};
+    return input.bytes(packet).be32(rollover).ok() && session.hmac.compute(input.written(), digest);
 }
 
 bool srtcp_hmac(const KeySet& keys, Bytes packet, Digest& digest) {
-    return keys.master.authentication == SrtpAuthentication::kHmacSha1 && keys.session.hmac.compute(packet, {}, digest);
+    return keys.master.authentication == SrtpAuthentication::kHmacSha1 && keys.session.hmac.compute(packet, digest);
 }
 
 // ---- What every packet does to its context
@@ -119,21 +119,20 @@ void apply_lifetime(srtp_ctx& context) {
 
 // Where a packet stands in its stream, and whether the stream begins anew with it.
 struct Position {
-    RtpEstimate estimate;
+    RtpIndex index;
+    int32_t distance = 0;
     bool restart = false;
 };
 
 Position locate(const srtp_ctx& context, uint16_t sequence) {
-    if (!context.has_started()) return {{{context.index.rtp.rollover, sequence}}, true};
-    return {pid_rtp_estimate(context.index, sequence)};
+    if (!context.has_started()) return {{context.index.rtp.rollover(), sequence}, 0, true};
+    const RtpEstimate estimate = pid_rtp_estimate(context.index, sequence);
+    return {estimate.index, estimate.distance};
 }
 
-void move_to(IndexState& state, Position position) {
-    if (position.restart) {
-        pid_rtp_init(state, position.estimate.index);
-        position.estimate.distance = 0;
-    }
-    pid_rtp_add(state, position.estimate);
+void move_to(IndexState& state, const Position& position) {
+    if (position.restart) pid_rtp_init(state, position.index);
+    pid_rtp_add(state, {position.index, position.restart ? 0 : position.distance});
 }
 
 // ---- Receiving
@@ -175,8 +174,9 @@ int admit_by_carried_rollover(srtp_ctx& context, const ProtectedParts& parts, ui
 
     const uint32_t rollover = load_be32(parts.tag.last(kRolloverSize).data());
     const Bytes tag = parts.tag.first(parts.tag.size() - kRolloverSize);
-    const bool other_keys = keys.packets == 0 && rollover != keys.master.start.rollover;
-    position = {pid_rtp_update(context.index, {rollover, sequence}), other_keys || !context.has_started()};
+    const bool other_keys = keys.packets == 0 && rollover != keys.master.start.rollover();
+    const RtpIndex index{rollover, sequence};
+    position = {index, pid_rtp_update(context.index, index), other_keys || !context.has_started()};
     return other_keys ? srtp_temp_session(context, parts.authenticated, rollover, tag)
                       : check_tag(context, keys.session, parts.authenticated, rollover, tag);
 }
@@ -185,9 +185,9 @@ int admit_by_carried_rollover(srtp_ctx& context, const ProtectedParts& parts, ui
 int admit_by_estimate(srtp_ctx& context, const ProtectedParts& parts, const RtpHeader& header, Position& position) {
     position = locate(context, header.sequence);
     const ReplayWindow& window = context.index.window;
-    const bool refused = !position.restart && rp_check(window, position.estimate.distance) != Replay::kFresh;
+    const bool refused = !position.restart && rp_check(window, position.distance) != Replay::kFresh;
     const bool same_stream = !context.bound && header.ssrc == context.ssrc;
-    if (refused && same_stream && count_replay(window, position.estimate.distance, context.counters)) {
+    if (refused && same_stream && count_replay(window, position.distance, context.counters)) {
         return raw(RtpIn::kReplay);
     }
     position.restart |= refused;
@@ -195,7 +195,7 @@ int admit_by_estimate(srtp_ctx& context, const ProtectedParts& parts, const RtpH
     const KeySet& keys = context.keys;
     if (!begins_with(keys.master.mki(), parts.mki)) return fail(context.counters.e_mki, RtpIn::kMki);
     const int result =
-        check_tag(context, keys.session, parts.authenticated, position.estimate.index.rollover, parts.tag);
+        check_tag(context, keys.session, parts.authenticated, position.index.rollover(), parts.tag);
     if (result == 0 && refused && !context.bound) ++context.counters.e_etc;
     return result;
 }
@@ -220,7 +220,7 @@ int srtp_decrypt(nf_ifh& packet, const if_head* head, srtp_ctx& context) {
 
     count_packet(context, header.ssrc);
     move_to(context.index, position);
-    const bool deciphered = keys.apply_cipher(rtp->payload, header.ssrc, position.estimate.index.value());
+    const bool deciphered = keys.apply_cipher(rtp->payload, header.ssrc, position.index.value());
     if (deciphered) if_update_rxlen(packet, -static_cast<int>(keys.master.trailer_size()));
     apply_lifetime(context);
     return deciphered ? 0 : fail(count.e_hwcr, RtpIn::kCipher);
@@ -265,11 +265,11 @@ int seal_rtp(srtp_ctx& context, const RtpParts& rtp, const ProtectedParts& parts
         return fail(context.counters.e_hwcr, Out::kCipher);
     }
     Digest digest{};
-    if (!srtp_hmac(keys.master, keys.session, parts.authenticated, index.rollover, digest)) {
+    if (!srtp_hmac(keys.master, keys.session, parts.authenticated, index.rollover(), digest)) {
         return fail(context.counters.e_hwau, Out::kNoDigest);
     }
     copy_bytes(parts.tag, digest);
-    if (srtp_roc_trans(keys.master, index.sequence)) store_be32(parts.tag.last(kRolloverSize).data(), index.rollover);
+    if (srtp_roc_trans(keys.master, index.sequence())) store_be32(parts.tag.last(kRolloverSize).data(), index.rollover());
     return 0;
 }
 
@@ -283,14 +283,14 @@ int srtp_encrypt(nf_ifh& packet, srtp_ctx& context) {
 
     // One index must never get its keystream twice.
     const Position position = locate(context, rtp->header.sequence);
-    if (!position.restart && count_replay(context.index.window, position.estimate.distance, count)) {
+    if (!position.restart && count_replay(context.index.window, position.distance, count)) {
         return raw(Out::kIndex);
     }
     if (!context.has_started()) parts->authenticated[1] |= kMarker;
     count_packet(context, rtp->header.ssrc);
     move_to(context.index, position);
 
-    const int result = seal_rtp(context, *rtp, *parts, position.estimate.index);
+    const int result = seal_rtp(context, *rtp, *parts, position.index);
     apply_lifetime(context);
     return result;
 }
@@ -344,8 +344,10 @@ int check_outline(const nf_ifh& packet, srtp_ctx& first) {
     return is_rtp_version_2(payload) ? 0 : fail(first.counters.e_etc, kWrongVersion);
 }
 
-uint32_t ssrc_of(const nf_ifh& packet, const srtp_ctx& first) {
-    return read_ssrc(packet.payload(), first.kind == SrtpKind::kRtcp).value_or(0);
+// That of the packet's SSRC, or null.
+srtp_ctx* context_for(const nf_ifh& packet, srtp_ctx& first, const SrtpList& list, const Selector& selector) {
+    const uint32_t ssrc = read_ssrc(packet.payload(), first.kind == SrtpKind::kRtcp).value_or(0);
+    return ssrc == first.ssrc ? &first : srtp_head_target(list, selector, ssrc);
 }
 
 }  // namespace
@@ -356,7 +358,7 @@ int srtp_in_process(nf_ifh& packet, const if_head* head, Endpoint destination) {
     if (first == nullptr) return kNoContext;
     if (const int refusal = check_outline(packet, *first)) return refusal;
 
-    srtp_ctx* const context = first->bound ? srtp_head_target(srtp_head_rx, selector, ssrc_of(packet, *first)) : first;
+    srtp_ctx* const context = first->bound ? context_for(packet, *first, srtp_head_rx, selector) : first;
     if (context == nullptr) return fail(first->counters.e_ssrc, kUnknownSsrc);
     return context->kind == SrtpKind::kRtcp ? srtcp_decrypt(packet, *context) : srtp_decrypt(packet, head, *context);
 }
@@ -368,7 +370,7 @@ int srtp_out_process(nf_ifh& packet) {
     if (const int refusal = check_outline(packet, *first)) return refusal;
 
     const bool has_ssrc = first->bound || first->has_started();
-    srtp_ctx* const context = has_ssrc ? srtp_head_target(srtp_head_tx, selector, ssrc_of(packet, *first)) : first;
+    srtp_ctx* const context = has_ssrc ? context_for(packet, *first, srtp_head_tx, selector) : first;
     if (context == nullptr) return fail(first->counters.e_ssrc, kUnknownSsrc);
     return context->kind == SrtpKind::kRtcp ? srtcp_encrypt(packet, *context) : srtp_encrypt(packet, *context);
 }

@@ -7,12 +7,6 @@ namespace gw::relay {
 constinit SrtpList srtp_head_rx;
 constinit SrtpList srtp_head_tx;
 
-srtp_ctx* srtp_head_target(const SrtpList& list, const Selector& selector, uint32_t ssrc) {
-    return list.find([&](const srtp_ctx& context) {
-        return context.selector.matches(selector) && (ssrc == 0 || context.ssrc == ssrc);
-    });
-}
-
 void srtp_copy_session(srtp_ctx& context) {
     if (context.keys.valid || !context.next_keys.valid) return;
     context.keys = std::move(context.next_keys);

@@ -42,7 +42,11 @@ extern constinit SrtpList srtp_head_rx;
 extern constinit SrtpList srtp_head_tx;
 
 // The first that matches, or null. An SSRC of 0 stands for any.
-[[nodiscard]] srtp_ctx* srtp_head_target(const SrtpList& list, const Selector& selector, uint32_t ssrc = 0);
+[[nodiscard]] inline srtp_ctx* srtp_head_target(const SrtpList& list, const Selector& selector, uint32_t ssrc = 0) {
+    return list.find([&](const srtp_ctx& context) {
+        return context.selector.matches(selector) && (ssrc == 0 || context.ssrc == ssrc);
+    });
+}
 
 // Makes the next keys current, if the current ones have expired and there are any.
 void srtp_copy_session(srtp_ctx& context);

@@ -1,5 +1,7 @@
 #include "kmod/netfwd/relay/security/srtp_keys.h"
 
+#include <bit>
+
 #include "common/abi/netfwd_crypto.h"
 
 namespace gw::relay {
@@ -18,10 +20,10 @@ constexpr uint32_t kSha1Mode = 0;
 
 // The salt, XORed with a word at bytes 4 to 7 and a 48-bit index at bytes 8 to 13.
 Block srtp_ctr_counter(Bytes salt, uint32_t word, uint64_t index) {
-    Block block{};
-    ByteWriter{block}.be32(0).be32(word).be16(static_cast<uint16_t>(index >> 32)).be32(static_cast<uint32_t>(index));
-    add_keystream({block.data(), kSessionSaltSize}, salt);
-    return block;
+    const auto salt_word = [salt](size_t at) { return uint64_t{load_be32(&salt[at])}; };
+    const uint64_t high = (salt_word(0) << 32 | salt_word(4)) ^ word;
+    const uint64_t low = ((salt_word(8) << 16 | load_be16(&salt[12])) ^ index) << 16;
+    return std::bit_cast<Block>(std::array{__builtin_bswap64(high), __builtin_bswap64(low)});
 }
 
 // Fills a key that is still zeros.
