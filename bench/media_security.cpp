@@ -38,7 +38,8 @@ void relay_stream(benchmark::State& state, const abi::relay_node_req& node, cons
     benchmark::IterationCount sent = 0;
     sim::kernel::on_transmit(out, [&](Bytes frame) { sent += frame.size() == frame_size ? 1 : 0; });
 
-    gwk_packet* const packet = sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(), dsp_side(), rtp_packet()));
+    gwk_packet* const packet =
+        sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(), dsp_side(), rtp_packet()));
     gwk_netdev* const lan = &sim::kernel::device_of(Interface::kEth0);
     for ([[maybe_unused]] auto round : state) {
         prepare(*packet);

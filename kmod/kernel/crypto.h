@@ -48,7 +48,8 @@ struct gwk_hmac* gwk_hmac_create(enum gwk_algorithm hash, const uint8_t* key, si
 void gwk_hmac_destroy(struct gwk_hmac* hmac);
 
 /* Writes only as many bytes as the hash gives. False when the engine fails. */
-bool gwk_hmac_digest(struct gwk_hmac* hmac, const uint8_t* data, size_t size, uint8_t digest[GWK_DIGEST_MAX]) GWK_CHECK_RESULT;
+bool gwk_hmac_digest(struct gwk_hmac* hmac, const uint8_t* data, size_t size,
+                     uint8_t digest[GWK_DIGEST_MAX]) GWK_CHECK_RESULT;
 
 /* Takes the same time wherever the two differ. */
 bool gwk_secrets_equal(const void* one, const void* other, size_t size);

@@ -1,6 +1,6 @@
-// SRTP, SRTCP and ESP in both directions, and their command records. An input is a series of steps, some of them packets
-// that the far party has protected. The module must keep to its buffers, give all its memory back, and never let the
-// DSP's packets out as they came while the stream is protected.
+// SRTP, SRTCP and ESP in both directions, and their command records. An input is a series of steps, some of them
+// packets that the far party has protected. The module must keep to its buffers, give all its memory back, and never
+// let the DSP's packets out as they came while the stream is protected.
 #include <algorithm>
 #include <cstdlib>
 
@@ -30,14 +30,16 @@ constexpr SocketAddress far_end(unsigned stream) { return {kPeerAddress, static_
 void set_up(uint8_t options) {
     require(if_init() == 0 && create_heads(kStreams));
     for (unsigned stream = 0; stream < kStreams; ++stream) {
-        require(netfwd_command(IOCTL_SET_RELAY, relay_set_req{lan_side(stream).port, RELAY_TYPE_SRTP | RELAY_TYPE_TRACE}) == 0);
+        require(netfwd_command(IOCTL_SET_RELAY,
+                               relay_set_req{lan_side(stream).port, RELAY_TYPE_SRTP | RELAY_TYPE_TRACE}) == 0);
         require(netfwd_command(IOCTL_ADD_NODE, receive_node(stream)) == 0);
         require(netfwd_command(IOCTL_ADD_NODE, transmit_node(stream, {kPeerAddress, far_end(stream).port})) == 0);
     }
     for (const bool transmit : {false, true}) {
         const auto destination = transmit ? far_end : board_end;
         for (const Stream stream : {kRtp, kRtcp}) {
-            const uint32_t flags = (transmit ? kSrtpTransmit : 0) | (stream == kRtcp ? kSrtpRtcp : 0) | (options & 0x30);
+            const uint32_t flags =
+                (transmit ? kSrtpTransmit : 0) | (stream == kRtcp ? kSrtpRtcp : 0) | (options & 0x30);
             auto record = srtp_record(flags, destination(stream), kSrtpKeys, options & 1);
             record.context.rollover_rate = 2;
             record.context.lifetime = options & 0x0C;
@@ -94,9 +96,9 @@ public:
             case 0: return deliver(lan_side(stream), packet);
             case 1: return deliver(lan_side(stream), protect(stream, packet).value_or(packet));
             case 2:
- sending_ = packet;
- deliver(dsp_side(stream), packet);
- return sending_.reset();
+                sending_ = packet;
+                deliver(dsp_side(stream), packet);
+                return sending_.reset();
             case 3: commanded_ = true; return run_command(choice, data);
             case 4: return sim::kernel::fail_crypto_after(choice < 8 ? choice : -1);
             default: return sim::kernel::fail_allocations_after(choice < 8 ? choice : -1);

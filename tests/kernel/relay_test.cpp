@@ -78,7 +78,8 @@ TEST_F(Relay, GivesTheSecurityVectorsOnTheKernelsCrypto) {
     on_lan([&] { dsp_link = sim::packet_socket("dsp0"); });
 
     const SecuredStream stream{
-        .control = [this](unsigned number, MutableBytes record) { return platform::control_device(device_, number, record); },
+        .control = [this](unsigned number,
+                          MutableBytes record) { return platform::control_device(device_, number, record); },
         .board = {kBoard, 8002},
         .far_party = {kFarParty, 9000},
         .from_dsp =

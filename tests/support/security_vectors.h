@@ -96,8 +96,9 @@ inline void check_one_shot_commands(const SecuredStream& stream) {
         return head_of(record.cipher.result, data.size());
     };
     // RFC 3711 appendix B.2.
-    EXPECT_EQ(counter_mode(hex("2B7E151628AED2A6ABF7158809CF4F3C"), hex("F0F1F2F3F4F5F6F7F8F9FAFBFCFD0000"), Buffer(32)),
-              hex("E03EAD0935C95E80E166B16DD92B4EB4 D23513162B02D0F72A43A2FE4A5F97AB"));
+    EXPECT_EQ(
+        counter_mode(hex("2B7E151628AED2A6ABF7158809CF4F3C"), hex("F0F1F2F3F4F5F6F7F8F9FAFBFCFD0000"), Buffer(32)),
+        hex("E03EAD0935C95E80E166B16DD92B4EB4 D23513162B02D0F72A43A2FE4A5F97AB"));
     const Buffer carrying = hex("0000000000000001 FFFFFFFFFFFFFFFE");
     EXPECT_EQ(counter_mode(counting(32), carrying, counting(601)),
               openssl::encrypt("aes-256-ctr", counting(32), carrying, counting(601)));
@@ -151,7 +152,8 @@ inline void check_srtp_suites(const SecuredStream& stream) {
         replace_srtp(stream, keys);
         for (const uint16_t sequence : {65533, 65535, 0, 65534, 2, 1, 3}) {
             Buffer plain = voice_packet(sequence);
-            if (sequence == 2) plain = hex("92 08 0002 00000000 11223344 00000001 00000002 BEDE 0002") + counting(8 + 33);
+            if (sequence == 2)
+                plain = hex("92 08 0002 00000000 11223344 00000001 00000002 BEDE 0002") + counting(8 + 33);
             if (sequence == 3) plain.resize(12);
             EXPECT_EQ(receiver.unprotect(stream.from_dsp(plain)), plain) << sequence;
             EXPECT_EQ(stream.from_far_party(sender.protect(plain).value()), plain) << sequence;
@@ -193,7 +195,8 @@ inline void check_esp(const SecuredStream& stream) {
                 EXPECT_EQ(sent.size(), size + growth);
                 EXPECT_EQ(load_be32(&sent[8]), ~load_be32(&sent[12]));
             } else {
-                EXPECT_EQ(to_hex(Bytes{sent}.subspan(8, keys.block_size)), to_hex(Bytes{previous}.last(keys.block_size)));
+                EXPECT_EQ(to_hex(Bytes{sent}.subspan(8, keys.block_size)),
+                          to_hex(Bytes{previous}.last(keys.block_size)));
             }
             previous = sent;
             EXPECT_EQ(stream.from_far_party(seal(plain).value()), plain) << size;

@@ -55,8 +55,8 @@ TEST(SecureVoice, SrtpCallsWithAndWithoutSsrcsChangeTheirKeys) {
     EXPECT_FALSE(contains(site.board.proc("relay_srtp"), "index="));
 
     // Not one packet has left without its tag.
-    const auto lengths =
-        site.board.decode("lan.pcap", "ip.src == 10.10.10.253 && !icmp && udp.dstport in {40000,40002}", {"udp.length"});
+    const auto lengths = site.board.decode(
+        "lan.pcap", "ip.src == 10.10.10.253 && !icmp && udp.dstport in {40000,40002}", {"udp.length"});
     EXPECT_EQ((std::set<std::string>{lengths.begin(), lengths.end()}), std::set<std::string>{"190"});
 }
 
@@ -66,20 +66,19 @@ TEST(SecureVoice, AnEspCallIsReadByTheFarPartyAndByTshark) {
     FarParty party{{.port = 40000}};
     party.set_transforms(esp_sender(keys, party.port(), site.rtp_address(0).port), esp_receiver(keys));
     ASSERT_TRUE(connect_call(site.korb, 0,
-                             {.rtp_port = party.port(),
-                              .more_ies = esp_ies(keys.spi, wrapped(site.board, keys.key))}));
+                             {.rtp_port = party.port(), .more_ies = esp_ies(keys.spi, wrapped(site.board, keys.key))}));
     expect_tones_both_ways(site, 0, party, 600);
 
     ASSERT_TRUE(release_port(site.korb, 0));
     EXPECT_TRUE(site.is_idle());
     EXPECT_FALSE(contains(site.board.proc("relay_crypt"), "index="));
 
-    const auto packets = site.board.decode(
-        "lan.pcap", "ip.src == 10.10.10.253 && !icmp && udp.dstport == 40000",
-        {"udp.srcport", "udp.length", "esp.pad", "esp.protocol"},
-        "-d udp.port==40000,udpencap -o esp.enable_encryption_decode:TRUE -o 'uat:esp_sa:"
-        R"("IPv4","*","*","0x00001234","TripleDES-CBC [RFC2451]",)"
-        R"("0x303132333435363738393A3B3C3D3E3F4041424344454647","NULL",""')");
+    const auto packets =
+        site.board.decode("lan.pcap", "ip.src == 10.10.10.253 && !icmp && udp.dstport == 40000",
+                          {"udp.srcport", "udp.length", "esp.pad", "esp.protocol"},
+                          "-d udp.port==40000,udpencap -o esp.enable_encryption_decode:TRUE -o 'uat:esp_sa:"
+                          R"("IPv4","*","*","0x00001234","TripleDES-CBC [RFC2451]",)"
+                          R"("0x303132333435363738393A3B3C3D3E3F4041424344454647","NULL",""')");
     EXPECT_EQ((std::set<std::string>{packets.begin(), packets.end()}),
               std::set<std::string>{"8002,8002\t208,180\t0102\t0x11"});
 }

@@ -155,7 +155,8 @@ bool gwk_hmac_digest(struct gwk_hmac* hmac, const uint8_t* data, size_t size, ui
     bool done;
 
     hash->tfm = hmac->transform;
-    done = !crypto_shash_import(hash, hmac->inner) && !crypto_shash_finup(hash, data, size, digest) && !crypto_shash_import(hash, hmac->outer) &&
+    done = !crypto_shash_import(hash, hmac->inner) && !crypto_shash_finup(hash, data, size, digest) &&
+           !crypto_shash_import(hash, hmac->outer) &&
            !crypto_shash_finup(hash, digest, crypto_shash_digestsize(hash->tfm), digest);
     shash_desc_zero(hash);
     return done;

@@ -158,8 +158,7 @@ bool Hmac::set_key(uint32_t mode, Bytes key) {
 }
 
 bool Hmac::compute(Bytes data, Digest& digest) const {
-    return key_ != nullptr &&
-           gwk_hmac_digest(key_.get(), data.data(), data.size(), digest.data());
+    return key_ != nullptr && gwk_hmac_digest(key_.get(), data.data(), data.size(), digest.data());
 }
 
 }  // namespace gw::relay

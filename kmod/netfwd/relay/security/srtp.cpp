@@ -194,8 +194,7 @@ int admit_by_estimate(srtp_ctx& context, const ProtectedParts& parts, const RtpH
 
     const KeySet& keys = context.keys;
     if (!begins_with(keys.master.mki(), parts.mki)) return fail(context.counters.e_mki, RtpIn::kMki);
-    const int result =
-        check_tag(context, keys.session, parts.authenticated, position.index.rollover(), parts.tag);
+    const int result = check_tag(context, keys.session, parts.authenticated, position.index.rollover(), parts.tag);
     if (result == 0 && refused && !context.bound) ++context.counters.e_etc;
     return result;
 }
@@ -269,7 +268,8 @@ int seal_rtp(srtp_ctx& context, const RtpParts& rtp, const ProtectedParts& parts
         return fail(context.counters.e_hwau, Out::kNoDigest);
     }
     copy_bytes(parts.tag, digest);
-    if (srtp_roc_trans(keys.master, index.sequence())) store_be32(parts.tag.last(kRolloverSize).data(), index.rollover());
+    if (srtp_roc_trans(keys.master, index.sequence()))
+        store_be32(parts.tag.last(kRolloverSize).data(), index.rollover());
     return 0;
 }
 

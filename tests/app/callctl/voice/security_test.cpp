@@ -209,7 +209,10 @@ TEST_F(Security, AStreamThatCannotBeProtectedStaysClosed) {
         {"short SRTP key", kSrtp + "55 10 00000000000000000000000000000000"},
         {"short 3DES key", kEsp + "55 10 00000000000000000000000000000000"},
         {"long key", kSrtp + "55 19 00000000000000000000000000000000000000000000000000"},
-        {"engine failure", kSrtp + kWrapped, [] { security.results[abi::IOCTL_CRYPTO_DATA] = {-502}; }},
+        {"engine failure", kSrtp + kWrapped,
+         [] {
+             security.results[kCryptoData] = {-502, -502};
+         }},
         {"no default key", kSrtp + kWrapped, forget_settings},
         {"no shared key", kEsp},
         {"no key table", kSrtp},

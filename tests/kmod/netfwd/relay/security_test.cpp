@@ -89,8 +89,8 @@ protected:
     const SrtpKeys keys = standard_keys();
     Srtp peer{keys};
     const SecuredStream stream{
-        [](unsigned number, MutableBytes record) { return sim::kernel::ioctl(kNetfwdMajor, number, record); }, kBoardEnd,
-        kPeerEnd, [this](const Buffer& payload) { return sent(payload); },
+        [](unsigned number, MutableBytes record) { return sim::kernel::ioctl(kNetfwdMajor, number, record); },
+        kBoardEnd, kPeerEnd, [this](const Buffer& payload) { return sent(payload); },
         [this](const Buffer& payload) { return received(payload); }};
 
 private:
@@ -277,7 +277,8 @@ TEST_F(MediaSecurity, TheTagCanCarryTheRolloverCounter) {
     SrtpKeys shifted = aria;
     shifted.master_salt[11] ^= 7;
     const Buffer first = sent(voice_packet(8));
-    const Buffer digest = openssl::hmac("sha1", Srtp{shifted}.session_key(1, 20), head_of(first, 172) + hex("00000007"));
+    const Buffer digest =
+        openssl::hmac("sha1", Srtp{shifted}.session_key(1, 20), head_of(first, 172) + hex("00000007"));
     ASSERT_EQ(first, head_of(first, 172) + head_of(digest, 10) + hex("00000007"));
 
     // A forged counter leaves the receiver's keys alone; the true one replaces them.
@@ -442,7 +443,8 @@ TEST_F(MediaSecurity, NothingLeavesInTheClearWhateverFails) {
 TEST_F(MediaSecurity, AFailedCommandSaysSoAndLeavesNothing) {
     const long held = sim::kernel::live_allocations();
     const auto srtp = srtp_record(0, kBoardEnd, keys);
-    crypto_data_req unwrap{cipher_request(kCryptoDecrypt, kAlgorithm3Des | kAlgorithmCbc, counting(24), {}, counting(24))};
+    crypto_data_req unwrap{
+        cipher_request(kCryptoDecrypt, kAlgorithm3Des | kAlgorithmCbc, counting(24), {}, counting(24))};
 
     for (const int allocations : {0, 1, 2, 3}) {
         sim::kernel::fail_allocations_after(allocations);
