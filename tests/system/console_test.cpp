@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "sim/models/korb/korb.h"
+#include "sim/models/korb/voice.h"
 #include "tests/support/bytes.h"
 #include "tests/system/console_user.h"
 
@@ -241,6 +241,25 @@ TEST(Console, RdDecodesWhatTsharkDecodes) {
     EXPECT_PRINTS(console, "rs", "DROP_SSRC     MC_GEN\n    ");
     EXPECT_PRINTS(console, "rp 8002", "\n 8002:");
     EXPECT_PRINTS(console, "rp 7000", "7000, not registered relay port!");
+}
+
+TEST(Console, SrtpListsAndReleasesTheContextsOfACall) {
+    namespace voice = sim::korb_voice;
+    Board board{{.speed = 2}};
+    sim::Korb korb;
+    ASSERT_TRUE(korb.await_registration());
+    ASSERT_TRUE(voice::connect_call(korb, 0, {.rtp_port = 4000, .more_ies = voice::srtp_ies(Buffer{})}));
+    ASSERT_TRUE(korb.sync());
+    Terminal& console = logged_in(board);
+
+    const std::string transmit = run(console, "srtp tx 10.10.10.2:4000");
+    EXPECT_PRED2(contains, transmit, " [TX INFO(index=0)]\n");
+    EXPECT_FALSE(contains(transmit, "RX INFO") || contains(transmit, "master key"));
+    EXPECT_PRINTS(console, "srtp rx", " [RX INFO(index=0)]\n");
+    EXPECT_EQ(run(console, "srtp rx rtcp"), "\n [RX INFO(end)]\n\nmain> ");
+    run(console, "srtp release all");
+    EXPECT_EQ(run(console, "srtp all"), "\n [RX INFO(end)]\n [TX INFO(end)]\n\nmain> ");
+    EXPECT_PRINTS(console, "rc", " [TX INFO(end)]\n");
 }
 
 TEST(Console, TheCabinetsStatusReachesTheKorbOnce) {
