@@ -13,8 +13,10 @@ namespace gw::test {
 const char kSourceDirectory[] = GW_SOURCE_DIR;
 const char kBuildDirectory[] = GW_BINARY_DIR;
 
+bool in_sandbox() { return std::getenv("GW_IN_SANDBOX") != nullptr; }
+
 void enter_sandbox(char** argv) {
-    if (std::getenv("GW_IN_SANDBOX") != nullptr) return;
+    if (in_sandbox()) return;
 
     const std::string script = std::string{kSourceDirectory} + "/tests/support/sandbox";
     const std::string emulator = GW_EMULATOR;
