@@ -22,9 +22,9 @@ std::atomic<uint8_t> g_ucDSCP;
 
 namespace {
 
-// `value` is in host order, and 0 when the kernel had none.
-int hand_out(const char* caller, uint32_t value, uint32_t* out) {
-    if (value == 0) {
+// `value` is in host order.
+int hand_out(const char* caller, bool known, uint32_t value, uint32_t* out) {
+    if (!known) {
         mt_printf("%s : ioctl Error %d\r\n", caller, -1);
         return -1;
     }
@@ -55,14 +55,21 @@ void scan_start_script(std::string_view command, std::string_view before, uint32
 
 }  // namespace
 
-int get_my_ip_addr(uint32_t* address) { return hand_out(__func__, lan().address, address); }
+int get_my_ip_addr(uint32_t* address) {
+    const InterfaceInfo info = lan();
+    return hand_out(__func__, info.address != 0, info.address, address);
+}
 
-int get_my_netmask_addr(uint32_t* netmask) { return hand_out(__func__, lan().netmask, netmask); }
+int get_my_netmask_addr(uint32_t* netmask) {
+    const InterfaceInfo info = lan();
+    return hand_out(__func__, info.address != 0, info.netmask, netmask);
+}
 
+// Only a refusal is a failure: the kernel may answer 0 for a LAN without a router.
 int get_my_gateway_addr(uint32_t* gateway) {
     uint32_t found = 0;
     const bool known = platform::get_default_gateway(found) == platform::DriverResult::kDone;
-    return hand_out(__func__, known ? ntohl(found) : 0, gateway);
+    return hand_out(__func__, known, ntohl(found), gateway);
 }
 
 int GetMACAddrEth0(MacAddress& mac) {

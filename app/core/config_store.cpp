@@ -26,7 +26,7 @@ constexpr uid_t kFileOwner = 501;
 std::recursive_mutex g_mtxConfig;
 std::optional<ConfigImage> g_pcfConfig;
 bool g_bChanged = false;
-size_t g_iWhichFpLoaded = 0;  // index into kPaths
+std::optional<size_t> g_iWhichFpLoaded;  // index into kPaths; none after a load that failed
 
 Descriptor open_for_writing(const char* path, int flags = 0) {
     return Descriptor{::open(path, O_WRONLY | O_CLOEXEC | flags, S_IRUSR | S_IWUSR)};
@@ -78,6 +78,7 @@ enum class Load : uint8_t { kDone, kCannotOpen, kNoValidFile };
 Load load_newer_file() {
     g_pcfConfig.emplace();
     g_bChanged = false;
+    g_iWhichFpLoaded.reset();
 
     std::array<std::optional<std::string>, 2> contents;
     for (size_t file = 0; file < kPaths.size(); ++file) {
@@ -96,9 +97,10 @@ Load load_newer_file() {
     if (!ConfigImage::crc_matches(text_bytes(*contents[1]))) mt_printf("file 2 fail!\n\r");
     if (!first && !second) return Load::kNoValidFile;
 
-    g_iWhichFpLoaded = !first || (second && second->is_newer_than(*first)) ? 1 : 0;
-    g_pcfConfig = g_iWhichFpLoaded == 0 ? first : second;
-    if (!first || !second) repair(1 - g_iWhichFpLoaded, text_bytes(*contents[g_iWhichFpLoaded]));
+    const size_t newer = !first || (second && second->is_newer_than(*first)) ? 1 : 0;
+    g_iWhichFpLoaded = newer;
+    g_pcfConfig = newer == 0 ? first : second;
+    if (!first || !second) repair(1 - newer, text_bytes(*contents[newer]));
     return Load::kDone;
 }
 
@@ -114,6 +116,14 @@ bool _ConfigLoadFile() {
 ConfigImage& image() {
     if (!g_pcfConfig) _ConfigLoadFile();
     return *g_pcfConfig;
+}
+
+// 0 or a negative error number. The empty image of a failed load must not replace settings that could not be read.
+int write_next_generation(ConfigImage& next) {
+    if (!g_iWhichFpLoaded) return -EIO;
+    next.generation =
+        next.generation == ConfigImage::kLastGeneration ? ConfigImage::kFirstGeneration : next.generation + 1;
+    return write_and_sync(open_for_writing(kPaths[1 - *g_iWhichFpLoaded], O_CREAT), next.serialise());
 }
 
 auto find_record(ConfigImage& in, std::string_view name) {
@@ -183,10 +193,7 @@ int ConfigCommit() {
     const std::lock_guard lock{g_mtxConfig};
     if (!g_bChanged) return 0;
 
-    ConfigImage& next = image();
-    next.generation =
-        next.generation == ConfigImage::kLastGeneration ? ConfigImage::kFirstGeneration : next.generation + 1;
-    const int result = write_and_sync(open_for_writing(kPaths[1 - g_iWhichFpLoaded], O_CREAT), next.serialise());
+    const int result = write_next_generation(image());
     if (result != 0) mt_printf("-ConfigCommit: write error2=%d\n\r", result);
 
     _ConfigLoadFile();

@@ -14,7 +14,8 @@ void Init_Task();
 void WaitTaskStartEventNormal();
 void WaitTaskStartEvent();
 
-// The start of a board type without a main loop: runs the initialisation task and returns when it has ended.
+// The start of a board type without a main loop: runs the initialisation task and returns when it has ended, or at the
+// next key after a cancel message on its control queue.
 void Application_Initialize();
 
 // Called every 100 ms. While the main loop stands still it pulses the watchdog, but for 4.9 s at most.

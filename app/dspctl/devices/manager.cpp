@@ -98,6 +98,11 @@ SConference* DMGR_GetConfById(uint32_t conference) {
     return UT_SearchInAVLTree(pstConfTree_g, conference).value_or(nullptr);
 }
 
+SConference* DMGR_GetConfByNo(uint32_t device_id, uint16_t index) {
+    const SDevice* device = DMGR_GetDevice(device_id);
+    return device != nullptr && index < kMaxConferences ? device->conferences[index].get() : nullptr;
+}
+
 SConference* DMGR_AddConf(SDevice& device, uint16_t index, uint32_t conference) {
     if (index >= kMaxConferences) {
         UT_ErrorLog(kCoreLog, "DMGR_AddConf: Could not add, Invalid conference id\n");

@@ -26,6 +26,8 @@ void DMGR_ReleaseChnl(VcoreChannel& channel);
 [[nodiscard]] bool DMGR_MoveChnl(VcoreChannel& channel, uint16_t to);
 
 [[nodiscard]] SConference* DMGR_GetConfById(uint32_t conference);
+// By the DSP's own number.
+[[nodiscard]] SConference* DMGR_GetConfByNo(uint32_t device, uint16_t index);
 [[nodiscard]] SConference* DMGR_AddConf(SDevice& device, uint16_t index, uint32_t conference);
 void DMGR_RemoveConf(SDevice& device, uint16_t index);
 

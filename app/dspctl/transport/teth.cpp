@@ -7,6 +7,7 @@
 
 #include "app/core/guarded.h"
 #include "app/core/net/interface.h"
+#include "app/core/text.h"
 #include "app/core/ut/threads.h"
 #include "app/dspctl/log.h"
 #include "app/dspctl/transport/records.h"
@@ -196,6 +197,11 @@ int TETH_Init(GtlReadCallback callback, GtlItfOps& operations) {
     }
     UT_VxLog(kTransportLog, kTrace, "TETH_Init : CSME  Started .....\n");
     return 0;
+}
+
+void print_devinfo(const CsmeItfData& data) {
+    UT_VxLog(kTransportLog, kDebug, "Device MAC: %s, acknowledged: %d\n", core::mac_to_text(data.device_mac).c_str(),
+             data.acknowledge);
 }
 
 void TETH_RcvHandler(int socket) {

@@ -11,4 +11,7 @@ namespace gw::dspctl {
 // One pass of the receive thread: takes a message from the readable socket and hands it to the callback.
 void TETH_RcvHandler(int socket);
 
+// Traces a device's MAC and whether its messages are acknowledged.
+void print_devinfo(const CsmeItfData& data);
+
 }  // namespace gw::dspctl

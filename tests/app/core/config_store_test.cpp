@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,20 @@ TEST_F(ConfigStore, ACommitThatCannotWriteSaysSo) {
     EXPECT_EQ(ConfigCommit(), -EROFS);
     EXPECT_EQ(ConfigGetParam("K"), "kept");
     umount(kFirst);
+}
+
+TEST_F(ConfigStore, ACommitAfterAFailedLoadLosesNoSetting) {
+    store("K", "kept");
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    const rlimit none{0, descriptors.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &none);
+    ConfigParamInit();
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+
+    config_set("A", "lost");
+    EXPECT_EQ(ConfigCommit(), -EIO);
+    EXPECT_EQ(ConfigGetParam("K"), "kept");
 }
 
 TEST_F(ConfigStore, RestartRecordsGoRoundFiveKeys) {
