@@ -17,6 +17,7 @@
 #include "app/gwmain/link_service.h"
 #include "app/gwmain/main_loop.h"
 #include "app/isdn/l1l2/stack.h"
+#include "app/lldp/agent.h"
 #include "platform/priority.h"
 
 namespace gw::gwmain {
@@ -67,6 +68,8 @@ void run() {
     CreateSvcThread();
     isdn::ISDN_Initialization();
     core::UartInit();
+    core::WatchdogPulse(true);
+    lldp::LLDPService();
     core::WatchdogPulse(true);
 
     core::g_oMainExit = false;

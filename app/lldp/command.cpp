@@ -55,7 +55,8 @@ void set(std::string_view text) {
 
 void mnt_lldp_or_tia_med(std::string_view text) {
     if (text.empty() || text.starts_with('?')) {
-        mt_printf("\r\nlldp TIA organizationally specific command \r\nlldp med show    : display TIA MED items \r\n\r\n");
+        mt_printf(
+            "\r\nlldp TIA organizationally specific command \r\nlldp med show    : display TIA MED items \r\n\r\n");
     } else if (!text.starts_with("show")) {
         print_unknown(text);
         return;

@@ -77,9 +77,7 @@ std::string mnt_lldp_basic_get_chassis_id() {
 
 std::string mnt_lldp_basic_get_port_id() {
     const auto port = served_port.load();
-    if (!port) return "";
-    const MacAddress& mac = port->identity.mac;
-    return core::format("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return port ? core::mac_to_text(port->identity.mac) : "";
 }
 
 uint16_t mnt_lldp_basic_get_ttl() { return served_port.load().value_or(ServedPort{}).ttl; }

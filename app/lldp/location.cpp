@@ -114,8 +114,7 @@ void trace_location(Bytes data) {
     debug_lldp_printf(Trace::kNormal, "TIA Location Identification found\n");
     ByteReader in{data};
     switch (static_cast<LocationFormat>(in.u8())) {
-        case LocationFormat::kNone:
-            return debug_lldp_printf(Trace::kNormal, "Invalid Location data format type! \n");
+        case LocationFormat::kNone: return debug_lldp_printf(Trace::kNormal, "Invalid Location data format type! \n");
         case LocationFormat::kCoordinates: return trace_coordinates(in.rest());
         case LocationFormat::kCivicAddress: return trace_civic_address(in);
         case LocationFormat::kElin: return trace_elin(in.rest());

@@ -85,7 +85,8 @@ std::string decode_tlv_system_capabilities(Bytes value) {
     std::string text;
     for (unsigned bit = 0; system >> bit != 0; ++bit) {
         if ((system >> bit & 1) == 0) continue;
-        text += core::format("\n\t\t\t\t%s (%s)", capability_name(bit), (enabled >> bit & 1) != 0 ? "enabled" : "disabled");
+        text +=
+            core::format("\n\t\t\t\t%s (%s)", capability_name(bit), (enabled >> bit & 1) != 0 ? "enabled" : "disabled");
     }
     return text;
 }

@@ -20,9 +20,15 @@ constexpr uint32_t kVlanMask = 0xFFF;
 constexpr uint32_t kPriorityMask = 0x7;
 constexpr uint32_t kDscpMask = 0x3F;
 
-constexpr const char* kApplicationNames[] = {
-    "Reserved",        "Voice",           "Voice Signaling", "Guest Voice", "Guest Voice Signaling",
-    "Softphone Voice", "Video Conferencing", "Streaming Video", "Video Signaling"};
+constexpr const char* kApplicationNames[] = {"Reserved",
+                                             "Voice",
+                                             "Voice Signaling",
+                                             "Guest Voice",
+                                             "Guest Voice Signaling",
+                                             "Softphone Voice",
+                                             "Video Conferencing",
+                                             "Streaming Video",
+                                             "Video Signaling"};
 
 std::atomic<uint16_t> g_usLLDPNetVLAN{core::kUntagged};
 

@@ -20,8 +20,8 @@ const char* mau_text(uint16_t type) {
 }
 
 void mnt_lldp_or_tia_med_capabilties_show() {
-    constexpr const char* kNamesByBit[] = {"LLDP-MED Capabilties",       "Network Policy",
-                                           "Location Identification",    "Extended Power Via MDI-PSE",
+    constexpr const char* kNamesByBit[] = {"LLDP-MED Capabilties",      "Network Policy",
+                                           "Location Identification",   "Extended Power Via MDI-PSE",
                                            "Extended Power Via MDI-PD", "Inventory"};
     const MedCapabilities med = mnt_lldp_or_tia_med_get_capabilties();
     mt_printf("Capabilities             : 0x%04x \r\n", med.capabilities);

@@ -109,7 +109,8 @@ void txGlobalStatemachineRun(lldp_port& port) {
 }
 
 void tx_display_timers(const lldp_port& port) {
-    if (port.tx.txTTR % 10 == 5) debug_lldp_printf(Trace::kNormal, "[TIMER] (%s) txTTR: %d\n", port.name(), port.tx.txTTR);
+    if (port.tx.txTTR % 10 == 5)
+        debug_lldp_printf(Trace::kNormal, "[TIMER] (%s) txTTR: %d\n", port.name(), port.tx.txTTR);
 }
 
 void tx_do_update_timers(lldp_port& port) {

@@ -22,6 +22,7 @@
 #include "app/isdn/l1l2/lines.h"
 #include "app/isdn/l1l2/stack.h"
 #include "app/isdn/l3/layer3.h"
+#include "app/lldp/command.h"
 #include "app/maint/cabinet/monitor.h"
 #include "app/maint/commands/dsp_words.h"
 #include "app/maint/output.h"
@@ -231,6 +232,11 @@ bool show_link(In) {
     return true;
 }
 
+bool run_lldp_command(In in) {
+    lldp::mnt_lldp_process(in.rest());
+    return true;
+}
+
 struct GatewayWord {
     std::string_view name;
     bool (*run)(In);
@@ -290,6 +296,7 @@ constexpr GatewayWord kWords[] = {
     {"linkset", force_link},
     {"linkauto", negotiate_link},
     {"link", show_link},
+    {"lldp", run_lldp_command},
 };
 
 }  // namespace
