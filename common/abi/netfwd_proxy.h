@@ -1,4 +1,5 @@
-// /dev/netfwdc: the commands of the signalling and media proxies. They are for an outside controller; gwmain gives none.
+// /dev/netfwdc: the commands of the signalling and media proxies. They are for an outside controller; gwmain gives
+// none.
 //
 // An operation word of 0 starts or adds, and any other stops or deletes. Where a command looks a server or a client up,
 // an address or port of 0 stands for any; only a SIP client must be named exactly. MAC lengths above 6 count as 6.

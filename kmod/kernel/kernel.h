@@ -89,6 +89,7 @@ void gwk_timer_destroy(struct gwk_timer* timer);
 
 struct gwk_thread;
 struct gwk_thread* gwk_thread_start(const char* name, void (*run)(void)) GWK_CHECK_RESULT;
+int gwk_thread_id(const struct gwk_thread* thread);
 /* Waits until `run` has returned. */
 void gwk_thread_join(struct gwk_thread* thread);
 
@@ -128,6 +129,11 @@ struct gwk_proc_operations {
      * may sleep. Gives 0 when it has taken the text, or the writer's error.
      */
     int (*write)(const char* text, size_t length);
+    /*
+     * In place of `show`, for text that is used up by reading it. Moves at most `size` bytes, which is not 0, to a
+     * kernel buffer and gives their number; 0 is the end of the file.
+     */
+    size_t (*take)(char* buffer, size_t size);
 };
 
 enum { GWK_PROC_WRITE_MAX = 1023 };

@@ -23,8 +23,15 @@ std::optional<std::string> gw::sim::kernel::read_proc(std::string_view name) {
     const auto file = files.find(name);
     if (file == files.end()) return std::nullopt;
 
+    const gwk_proc_operations& operations = *file->second;
     gwk_report report;
-    file->second->show(&report);
+    if (operations.take == nullptr) {
+        operations.show(&report);
+    } else {
+        std::array<char, 1024> block;
+        while (const size_t length = operations.take(block.data(), block.size()))
+            report.text.append(block.data(), length);
+    }
     return report.text;
 }
 

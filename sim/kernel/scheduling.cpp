@@ -1,7 +1,10 @@
 // Locks, time, timers, threads and semaphores.
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -18,6 +21,7 @@ struct gwk_timer {
 };
 
 struct gwk_thread {
+    std::shared_future<int> id;
     std::thread thread;
 };
 
@@ -104,8 +108,14 @@ void gwk_timer_destroy(gwk_timer* timer) {
 
 gwk_thread* gwk_thread_start(const char* /*name*/, void (*run)()) {
     might_sleep(__func__);
-    return new gwk_thread{std::thread{run}};
+    std::promise<int> started;
+    return new gwk_thread{started.get_future().share(), std::thread{[run, id = std::move(started)]() mutable {
+                              id.set_value(gettid());
+                              run();
+                          }}};
 }
+
+int gwk_thread_id(const gwk_thread* thread) { return thread->id.get(); }
 
 void gwk_thread_join(gwk_thread* thread) {
     might_sleep(__func__);

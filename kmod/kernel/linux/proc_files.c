@@ -2,6 +2,7 @@
 #include <linux/proc_fs.h>
 #include <linux/seq_file.h>
 #include <linux/slab.h>
+#include <linux/uaccess.h>
 
 #include "kmod/kernel/kernel.h"
 
@@ -24,6 +25,24 @@ static int show_file(struct seq_file* report, void* unused) {
 
 static int open_file(struct inode* inode, struct file* file) { return single_open(file, show_file, pde_data(inode)); }
 
+/* What cannot be copied to the reader is lost. */
+static ssize_t take_from_file(struct file* file, char __user* buffer, size_t count, loff_t* position) {
+    const struct gwk_proc_operations* operations = pde_data(file_inode(file));
+    const size_t size = min_t(size_t, count, PAGE_SIZE);
+    ssize_t length;
+    char* text;
+
+    if (size == 0) return 0;
+    text = kmalloc(size, GFP_KERNEL);
+    if (!text) return -ENOMEM;
+
+    length = operations->take(text, size);
+    *position += length;
+    if (copy_to_user(buffer, text, length) != 0) length = -EFAULT;
+    kfree(text);
+    return length;
+}
+
 static ssize_t write_file(struct file* file, const char __user* buffer, size_t count, loff_t* position) {
     const struct gwk_proc_operations* operations = pde_data(file_inode(file));
     const size_t length = min_t(size_t, count, GWK_PROC_WRITE_MAX);
@@ -39,7 +58,7 @@ static ssize_t write_file(struct file* file, const char __user* buffer, size_t c
     return result < 0 ? result : count;
 }
 
-static const struct proc_ops proc_operations = {
+static const struct proc_ops shown_file = {
     .proc_open = open_file,
     .proc_read = seq_read,
     .proc_write = write_file,
@@ -47,13 +66,19 @@ static const struct proc_ops proc_operations = {
     .proc_release = single_release,
 };
 
+static const struct proc_ops taken_file = {
+    .proc_read = take_from_file,
+    .proc_write = write_file,
+    .proc_lseek = noop_llseek,
+};
+
 int gwk_create_proc_file(const char* name, const struct gwk_proc_operations* operations) {
+    const struct proc_ops* kind = operations->take ? &taken_file : &shown_file;
     char path[PATH_SIZE];
 
     /* They show the addresses of calls and captured packets, so they are root's alone. */
     snprintf(path, sizeof(path), "driver/%s", name);
-    return proc_create_data(path, operations->write ? 0600 : 0400, NULL, &proc_operations, (void*)operations) ? 0
-                                                                                                              : -ENOMEM;
+    return proc_create_data(path, operations->write ? 0600 : 0400, NULL, kind, (void*)operations) ? 0 : -ENOMEM;
 }
 
 void gwk_remove_proc_file(const char* name) {

@@ -129,6 +129,7 @@ void gwk_timer_destroy(struct gwk_timer* timer) {
 struct gwk_thread {
     void (*run)(void);
     struct completion ended;
+    int id;
 };
 
 static int thread_main(void* argument) {
@@ -140,15 +141,22 @@ static int thread_main(void* argument) {
 
 struct gwk_thread* gwk_thread_start(const char* name, void (*run)(void)) {
     struct gwk_thread* thread = gwk_alloc(sizeof(*thread));
+    struct task_struct* task;
 
     if (!thread) return NULL;
     thread->run = run;
     init_completion(&thread->ended);
-    if (!IS_ERR(kthread_run(thread_main, thread, "%s", name))) return thread;
-
-    gwk_free(thread);
-    return NULL;
+    task = kthread_create(thread_main, thread, "%s", name);
+    if (IS_ERR(task)) {
+        gwk_free(thread);
+        return NULL;
+    }
+    thread->id = task_pid_nr(task);
+    wake_up_process(task);
+    return thread;
 }
+
+int gwk_thread_id(const struct gwk_thread* thread) { return thread->id; }
 
 void gwk_thread_join(struct gwk_thread* thread) {
     wait_for_completion(&thread->ended);

@@ -12,9 +12,8 @@ prx_sigfwd* prx_sigfwd_target(uint8_t protocol, Endpoint source) {
 }
 
 int proxy_signal_forward(nf_ifh& packet) {
-    constexpr int kNotForwarded = -1;
     const prx_sigfwd* const entry = prx_sigfwd_target(packet.protocol, packet.source);
-    if (entry == nullptr) return kNotForwarded;
+    if (entry == nullptr) return kDeclined;
 
     send_copy(packet, packet.source, {packet.destination, known_mac(entry->mac)});
     // A connection of the board with itself must go on working.

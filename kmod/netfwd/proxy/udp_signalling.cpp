@@ -59,7 +59,8 @@ Outcome to_sip_server(const nf_ifh& packet, prx_sigsvr& server) {
         trc_printf(kTraceMain, "   ->: line=%u, name=%s\n\r", message.code, _sip_string_req(message.code).data());
     }
     if (message.has_all_dialog_parts()) {
-        return track_client_message(server, *client, message) ? Outcome{client} : Outcome{.result = kClientSessionUnknown};
+        return track_client_message(server, *client, message) ? Outcome{client}
+                                                              : Outcome{.result = kClientSessionUnknown};
     }
     trc_printf(kTraceMain, "   ->: check client registry1...\n\r");
     if (register_with(server, packet)) return {};

@@ -1,6 +1,7 @@
 #include "kmod/netfwd/relay/control_device.h"
 
 #include "common/abi/netfwd_trace.h"
+#include "kmod/netfwd/relay/hooks.h"
 #include "kmod/netfwd/relay/monitor/ipblock.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
 #include "kmod/netfwd/relay/monitor/ipwatch.h"
@@ -80,12 +81,13 @@ int relay_ioctl(unsigned command, uintptr_t argument) {
 
 long if_ioctl(unsigned /*major*/, unsigned command, uintptr_t argument) {
     if (command >= abi::kFirstCryptoCommand) return crypto_ioctl(command, argument);
+    if (command >= abi::kFirstProxyCommand) return proxy::proxy_ioctl(command, argument);
     return relay_ioctl(command, argument);
 }
 
 int if_open(unsigned /*major*/) { return 0; }
 
-// Whoever closes the device clears the relay for all. SRTP contexts and the monitors stay.
+// Whoever closes the device clears the relay for all. SRTP contexts, the monitors and the proxy stay.
 int if_close(unsigned /*major*/) {
     const kernel::PacketLock lock;
     crypto_close();

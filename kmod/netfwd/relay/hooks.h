@@ -18,9 +18,10 @@ void proxy_close();
 // Whether either proxy runs. While none does, the receive path spares itself the calls below.
 extern constinit bool proxy_running;
 
-// A handler's result is one of these, or negative when the packet is not the proxy's.
-inline constexpr int kTaken = 0;   // sent on or freed, whether it was reassembled or not
-inline constexpr int kAccept = 1;  // to pass unchanged
+// A handler's result is one of these.
+inline constexpr int kDeclined = -1;  // or any negative number, which tells why: the packet is not the proxy's
+inline constexpr int kTaken = 0;      // sent on or freed, whether it was reassembled or not
+inline constexpr int kAccept = 1;     // to pass unchanged
 
 // Each takes a whole datagram of its protocol, with a whole transport header.
 [[nodiscard]] int proxy_medin_udp(relay::nf_ifh& packet);

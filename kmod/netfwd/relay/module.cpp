@@ -2,6 +2,7 @@
 #include <array>
 
 #include "kmod/netfwd/relay/control_device.h"
+#include "kmod/netfwd/relay/hooks.h"
 #include "kmod/netfwd/relay/monitor/capture.h"
 #include "kmod/netfwd/relay/monitor/ipblock.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
@@ -58,11 +59,17 @@ struct Stage {
 
 // Started in this order and stopped in the opposite one: packets and commands come in only while all state is there.
 constexpr Stage kStages[] = {
-    {crypto_init, crypto_exit},         {create_security_reports, remove_security_reports},
-    {open_tables, close_tables},        {ipdump_create, ipdump_destroy},
-    {ipblock_create, ipblock_destroy},  {ipwatch_create, ipwatch_destroy},
-    {if_create_file, if_remove_file},   {capture_create, capture_destroy},
-    {register_hooks, unregister_hooks}, {register_control_device, unregister_control_device},
+    {proxy::proxy_open, proxy::proxy_close},
+    {crypto_init, crypto_exit},
+    {create_security_reports, remove_security_reports},
+    {open_tables, close_tables},
+    {ipdump_create, ipdump_destroy},
+    {ipblock_create, ipblock_destroy},
+    {ipwatch_create, ipwatch_destroy},
+    {if_create_file, if_remove_file},
+    {capture_create, capture_destroy},
+    {register_hooks, unregister_hooks},
+    {register_control_device, unregister_control_device},
 };
 
 void stop_stages(size_t started) {

@@ -1,6 +1,7 @@
 #include "kmod/netfwd/relay/packet_hooks.h"
 
 #include "kmod/netfwd/relay/forwarding.h"
+#include "kmod/netfwd/relay/hooks.h"
 #include "kmod/netfwd/relay/monitor/capture.h"
 #include "kmod/netfwd/relay/monitor/ipblock.h"
 #include "kmod/netfwd/relay/monitor/ipdump.h"
@@ -58,10 +59,16 @@ gwk_verdict serve_nodes(nf_ifh& packet, if_head& head) {
     bool forwarded = false;
     for (if_node& node : head.nodes) {
         if (if_forward_check_loop(node)) {
+            if (proxy::proxy_medin_loop(packet, node)) {
+                forwarded = true;
+                break;
+            }
             if_loopback_uc_relayed(packet, node);
             return GWK_ACCEPT;
         }
-        forwarded |= if_forward_packet(Cast::kUnicast, packet, node, &head) == 0;
+        if (if_forward_packet(Cast::kUnicast, packet, node, &head) != 0) continue;
+        forwarded = true;
+        if (proxy::proxy_running) proxy::proxy_medstat_loop(node);
     }
     if (!forwarded) ++head.counters.drop;
 
@@ -96,10 +103,29 @@ bool remove_protection(nf_ifh& packet, const if_head& head) {
     return ipsec_in_process(packet) >= 0 && srtp_in_process(packet, &head, packet.destination) >= 0;
 }
 
+// These two give the result of a packet handler of the proxy.
+int offer_received(nf_ifh& packet) {
+    if (packet.is_tcp()) return proxy::proxy_signal_tcp(packet);
+    if (!packet.is_udp()) return proxy::kDeclined;
+    const int result = proxy::proxy_medin_udp(packet);
+    return result >= 0 ? result : proxy::proxy_signal_udp(packet);
+}
+
+int offer_sent(nf_ifh& packet) {
+    if (packet.fragment || (!packet.is_udp() && !packet.is_tcp())) return proxy::kDeclined;
+    const int result = packet.is_udp() ? proxy::proxy_signal_udp(packet) : proxy::proxy_signal_tcp(packet);
+    return result >= 0 ? result : proxy::proxy_signal_forward(packet);
+}
+
+gwk_verdict verdict_of(int proxy_result) { return proxy_result == proxy::kTaken ? GWK_STOLEN : GWK_ACCEPT; }
+
 gwk_verdict receive(nf_ifh& packet) {
     ipdump_rx_bcr(packet);
     if (is_blocked(packet)) return GWK_DROP;
     if (packet.is_udp()) capture_point(packet, CapturePoint::kReceivedBeforeCrypto);
+    if (proxy::proxy_running) {
+        if (const int result = offer_received(packet); result >= 0) return verdict_of(result);
+    }
 
     if_head* head = may_be_relayed(packet) ? if_head_target(packet.destination) : nullptr;
     if (head != nullptr) {
@@ -152,7 +178,7 @@ gwk_verdict if_postrouting_fn(gwk_packet* buffer, gwk_netdev* device) {
     nf_ifh packet{.buffer = buffer, .device = device, .hook = Origin::kPostRouting};
     if (!nf_ifhupdate(packet)) return GWK_ACCEPT;
     ipdump_tx_bcr(packet);
-    return GWK_ACCEPT;
+    return verdict_of(offer_sent(packet));
 }
 
 }  // namespace gw::relay

@@ -87,7 +87,9 @@ void print_clients(const prx_sigsvr& server, bool detail) {
 
 // ---- Sessions
 
-void print_party(Endpoint party) { info_printf("      ip=%s, port=%d\n\r", _inet_htoa(party.address).data(), party.port); }
+void print_party(Endpoint party) {
+    info_printf("      ip=%s, port=%d\n\r", _inet_htoa(party.address).data(), party.port);
+}
 
 void print_messages(const char* title, const Messages& messages) {
     if (!messages.empty()) info_printf("      %s msg:\n\r", title);

@@ -54,7 +54,8 @@ prx_tcpses* prx_tcpses_target(Endpoint remote, std::optional<uint32_t> local_add
     if (_proxy_tcpunknown == nullptr) return nullptr;
     return _proxy_tcpunknown->bucket(hash_of(remote, local_port)).find([&](const prx_tcpses& session) {
         const Endpoint local = session.connection.local;
-        return session.connection.remote == remote && local == Endpoint{local_address.value_or(local.address), local_port};
+        return session.connection.remote == remote &&
+               local == Endpoint{local_address.value_or(local.address), local_port};
     });
 }
 

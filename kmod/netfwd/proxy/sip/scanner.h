@@ -48,7 +48,9 @@ struct SipMessage {
     std::string_view to_tag{};
     CSeq cseq{};
 
-    [[nodiscard]] bool has_all_dialog_parts() const { return !call_id.empty() && !from_tag.empty() && cseq.method != 0; }
+    [[nodiscard]] bool has_all_dialog_parts() const {
+        return !call_id.empty() && !from_tag.empty() && cseq.method != 0;
+    }
     [[nodiscard]] bool has_any_dialog_part() const { return !call_id.empty() || !from_tag.empty() || cseq.method != 0; }
 };
 

@@ -5,6 +5,7 @@
 #include "kmod/kernel/scoped.h"
 #include "kmod/netfwd/relay/address_text.h"
 #include "kmod/netfwd/relay/local_time.h"
+#include "kmod/netfwd/relay/text.h"
 
 namespace gw::relay {
 namespace {
@@ -44,29 +45,6 @@ struct Capture {
 };
 
 constinit Capture packet_dump;
-
-// The text behind the first occurrence of `word`.
-std::optional<std::string_view> text_after(std::string_view text, std::string_view word) {
-    const size_t at = text.find(word);
-    if (at == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(at + word.size());
-    return text;
-}
-
-uint32_t leading_number(std::string_view text, uint32_t base) {
-    if (base == 16 && text.starts_with("0x")) text.remove_prefix(2);
-
-    uint32_t value = 0;
-    for (const char character : text) {
-        const char letter = static_cast<char>(character | 0x20);
-        uint32_t digit = base;
-        if (character >= '0' && character <= '9') digit = character - '0';
-        if (letter >= 'a' && letter <= 'f') digit = letter - 'a' + 10;
-        if (digit >= base) break;
-        value = value * base + digit;
-    }
-    return value;
-}
 
 std::optional<Trigger> parse_trigger(std::string_view text) {
     const auto port = text_after(text, "port=");
