@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ std::vector<Row>& rows() {
 
 class Collector : public benchmark::ConsoleReporter {
 public:
-    Collector() : ConsoleReporter(OO_None) {}
+    // Progress goes to standard error; standard output is for the table alone.
+    Collector() : ConsoleReporter(OO_None) { SetOutputStream(&std::cerr); }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
