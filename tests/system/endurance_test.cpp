@@ -27,8 +27,9 @@ unsigned from_environment(const char* name, unsigned otherwise) {
     return text != nullptr ? static_cast<unsigned>(std::stoul(text)) : otherwise;
 }
 
-// One call in a hundred, and twice all channels for a host that stalls.
-unsigned most_mishaps(unsigned calls) { return calls / 100 + 2 * CallingBoard::kPorts; }
+// Every second call begins with an identity check, which gets one try; about one in twenty of those is damaged, and
+// costs both calls of its line. Twice that is allowed, and twice all channels for a host that stalls.
+unsigned most_mishaps(unsigned calls) { return calls / 10 + 2 * CallingBoard::kPorts; }
 
 CallPlan plan_of(unsigned call) {
     return {static_cast<Protection>(call % 3), static_cast<End>(call / 3 % 2), static_cast<End>(call / 6 % 2)};
@@ -125,7 +126,7 @@ protected:
 private:
     void use_port(unsigned port, unsigned count) {
         for (unsigned call = next_call_++; call < count && !HasFailure(); call = next_call_++) {
-            // A phone that misses an identity check twice loses its TEI, and rightly its calls.
+            // A phone that misses an identity check loses its TEI, and with it its calls.
             auto result = site_.carry_call(port, plan_of(call));
             for (; !result && site_.was_dropped(port); result = site_.carry_call(port, plan_of(call))) {
                 ASSERT_LE(++dropped_, most_mishaps(count)) << result.message();

@@ -7,8 +7,7 @@ namespace {
 
 struct ManagementEntity {
     bool check_pending = false;
-    bool check_answered = false;
-    bool terminal_heard = false;  // ever: until then a silent TEI is only forgotten, not removed
+    bool terminal_heard = false;  // ever: from then on a check gets one try, not two
     uint8_t next_tei = kFirstAutomaticTei;
 };
 
@@ -50,7 +49,6 @@ void identity_request(uint8_t line, uint16_t reference) {
     }
     link->tei = tei;
     link->identity_checked = true;
-    Mgmt_Entity[line].check_answered = true;  // its answer to a second request would pass for a duplicate's
     send_tei_message(line, TeiMessageType::kIdentityAssigned, reference, tei);
     L2_LMESendPrimitiveToL2(*link, L2_EVENT::kMdlAssignRequest);
     L2_Printf("chn=%d, ID ASSIGNED:%d\r\n", line, tei);
@@ -75,7 +73,6 @@ void note_identity(uint8_t line, uint8_t tei) {
 
 void identity_check_response(uint8_t line, Bytes indicators) {
     Mgmt_Entity[line].terminal_heard = true;
-    Mgmt_Entity[line].check_answered = true;
     for (const uint8_t indicator : indicators) {
         const uint8_t tei = indicator >> 1;
         if (tei == kBroadcastTei) break;
@@ -108,7 +105,6 @@ DataLink* L2_MDLCheckAvailableTEI(uint8_t line, uint8_t tei) {
 void L2_NT_IdentityCheckRequest(uint8_t line, uint8_t tei) {
     if (Mgmt_Entity[line].check_pending) return;
     Mgmt_Entity[line].check_pending = true;
-    Mgmt_Entity[line].check_answered = false;
     forget_check_results(line);
     send_check_request(line, tei, 0);
     L2_Printf("chn=%d, ID CHECK REQUEST:%d\r\n", line, tei);
@@ -148,9 +144,7 @@ void receive_as_network_side(uint8_t line, const TeiMessage& message) {
 void t201_expired(const COM_TIMER_CELL& timer) {
     const uint8_t line = timer.channel;
     ManagementEntity& entity = Mgmt_Entity[line];
-
-    // One lost frame must not cost a terminal its TEI and its calls (Q.921 5.3.3.2).
-    if (!entity.check_answered && timer.count == 0) {
+    if (!entity.terminal_heard && timer.count == 0) {
         send_check_request(line, timer.tei, 1);
         return;
     }

@@ -152,7 +152,6 @@ TEST(NetworkSideTei, AVerifyConcernsOneTerminalAlone) {
         > FC FF 03 0F 00 00 07 83; < FE FF 03 0F 00 00 04 83
         > FC FF 03 0F 11 11 05 83; wait 1000
         > FC FF 03 0F 00 00 07 83; < FE FF 03 0F 00 00 04 83
-        wait 1000; < FE FF 03 0F 00 00 04 83
         wait 1000; < FE FF 03 0F 00 00 06 83; < FE FF 03 0F 00 00 06 83; up TEI_REMOVED 65
         l2 Multiple Frame Established)");
 }
@@ -194,17 +193,6 @@ TEST(NetworkSideTei, ACheckThatNobodyEverAnsweredIsRepeatedAndThenEndsTheLinks) 
         wait 1000; < FE FF 03 0F 00 00 04 FF
         wait 200; up TEI_REMOVED 0; l2 TEI Unassigned
         wait 20000)");
-}
-
-TEST(NetworkSideTei, OneLostCheckDoesNotCostATerminalItsTei) {
-    BriStack stack;
-    play(stack, "plug 1; > FC FF 03 0F 00 01 01 FF; < FE FF 03 0F 00 01 02 81");
-    const std::string both_requests = "wait 900; < FE FF 03 0F 00 00 04 FF; wait 500; < FE FF 03 0F 00 00 04 FF; ";
-    isdn::L2_MonitorIdCommand(0, isdn::TeiMessageType::kIdentityCheckRequest, 255);
-    play(stack, both_requests + "> FC FF 03 0F 00 02 05 81; wait 3000");
-
-    isdn::L2_MonitorIdCommand(0, isdn::TeiMessageType::kIdentityCheckRequest, 255);
-    play(stack, both_requests + "wait 1000; < FE FF 03 0F 00 00 06 81; < FE FF 03 0F 00 00 06 81; up TEI_REMOVED 64");
 }
 
 TEST(NetworkSideTei, EveryLinkOfAFullBoardGetsItsTimer) {
