@@ -14,6 +14,7 @@
 #include "sim/board/power_up.h"
 #include "sim/board/transceivers.h"
 #include "sim/clock/clock.h"
+#include "sim/control/control.h"
 #include "sim/kernel/machine.h"
 #include "sim/kernel/network.h"
 #include "sim/platform/hardware.h"
@@ -21,7 +22,16 @@
 namespace gw::sim {
 namespace {
 
+// "clock speed N" raises the speed until the next power-up.
+std::optional<std::string> control_clock(control::Words words) {
+    const auto speed = control::number(words, 1);
+    if (!speed || words[0] != "speed" || *speed < clock::speed()) return std::nullopt;
+    clock::set_speed(*speed);
+    return "";
+}
+
 void start_models(const BoardOptions& options) {
+    control::add("clock", control_clock);
     add_boot_environment_controls();
     wire_dsp([](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); });
     kernel::on_transmit(kernel::Interface::kEth1, give_to_dsp);

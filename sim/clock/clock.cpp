@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -14,9 +15,21 @@ using std::chrono::steady_clock;
 // A board has been up for a little while when its firmware starts.
 constexpr Duration kUptimeAtStart = std::chrono::seconds{5};
 
+// How the clock runs from one change of speed to the next.
+struct Pace {
+    steady_clock::time_point since;
+    Duration start;
+    unsigned speed;
+
+    [[nodiscard]] Duration at(steady_clock::time_point real) const {
+        return start + duration_cast<Duration>((real - since) * speed);
+    }
+};
+
 struct Clock {
-    steady_clock::time_point origin = steady_clock::now();
-    std::atomic<unsigned> speed{1};
+    // Earlier paces are kept, so that reading the clock needs no lock.
+    std::list<Pace> paces{{steady_clock::now(), kUptimeAtStart, 1}};
+    std::atomic<const Pace*> pace{&paces.back()};
     std::atomic<Duration> epoch_offset{duration_cast<Duration>(std::chrono::system_clock::now().time_since_epoch()) -
                                        kUptimeAtStart};
 
@@ -37,17 +50,19 @@ Clock& the_clock() {
 
 void set_speed(unsigned speed) {
     Clock& clock = the_clock();
-    const Duration elapsed = now() - kUptimeAtStart;
-    clock.speed = speed;
-    clock.origin = steady_clock::now() - elapsed / speed;
+    const std::lock_guard lock{clock.mutex};
+    const auto real = steady_clock::now();
+    clock.paces.push_back({real, clock.paces.back().at(real), speed});
+    clock.pace = &clock.paces.back();
 }
 
-unsigned speed() { return the_clock().speed; }
+unsigned speed() { return the_clock().pace.load()->speed; }
 
 Duration now() {
     const Clock& clock = the_clock();
     if (clock.frozen) return clock.frozen_now;
-    return kUptimeAtStart + duration_cast<Duration>((steady_clock::now() - clock.origin) * clock.speed.load());
+    const Pace& pace = *clock.pace;
+    return pace.at(steady_clock::now());
 }
 
 std::chrono::nanoseconds real_time(Duration duration) { return std::chrono::nanoseconds{duration} / speed(); }

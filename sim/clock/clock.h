@@ -7,7 +7,7 @@ namespace gw::sim::clock {
 
 using Duration = std::chrono::microseconds;
 
-// Before any other thread starts.
+// Once other threads run, the speed may only be raised. A wait that has begun keeps its length.
 void set_speed(unsigned speed);
 [[nodiscard]] unsigned speed();
 

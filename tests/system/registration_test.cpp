@@ -21,6 +21,10 @@ constexpr uint8_t kStatistics = 144;
 constexpr uint8_t kLineControl = 145;
 constexpr uint8_t kAlarm = 146;
 
+// On a fast clock a short stall of the host looks like a DSP that does not answer, which stops a boot for good. The
+// tests with long waits therefore boot at this speed, and hurry only afterwards.
+constexpr unsigned kBootSpeed = 2;
+
 std::string ie_of(const std::optional<sim::KorbEvent>& event, uint8_t id) {
     return event && event->ie(id) ? to_hex(*event->ie(id)) : "none";
 }
@@ -73,9 +77,11 @@ TEST(Registration, ColdStartBringsCallIdsAndTones) {
 }
 
 TEST(Registration, SilentKorbIsSoughtByMulticast) {
-    Board board{{.speed = 50}, false};
+    Board board{{.speed = kBootSpeed}, false};
     Korb korb{{.answers = false}};
     board.power_on();
+    ASSERT_TRUE(board.wait_until_up());
+    board.control("clock speed 50");
     for (const bool multicast : {false, true, true})
         EXPECT_EQ(korb.await_event(kRegistration).value().multicast, multicast);
 
@@ -88,7 +94,7 @@ TEST(Registration, SilentKorbIsSoughtByMulticast) {
 }
 
 TEST(Registration, LostKorbIsSoughtDuringACallAndRestartsAnIdleBoard) {
-    Board board{{.speed = 50}, false};
+    Board board{{.speed = kBootSpeed}, false};
     Korb korb{{.system_type = 7}};
     board.power_on();
     ASSERT_TRUE(korb.await_registration());
@@ -97,6 +103,7 @@ TEST(Registration, LostKorbIsSoughtDuringACallAndRestartsAnIdleBoard) {
     ASSERT_TRUE(connect_call(korb, 0, party));
 
     korb.set_polling(false);
+    board.control("clock speed 50");
     EXPECT_EQ(next_start_point(korb), "03");
     ASSERT_TRUE(korb.await_registration());
     EXPECT_TRUE(keeps_hearing(party));
@@ -139,7 +146,7 @@ TEST(Registration, AddressAndDscpFromTheKorbSurviveRestarts) {
 }
 
 TEST(Registration, RemoteBoardTellsItsMappedAddressAndPollsTheKorb) {
-    Board board{{.speed = 20, .config = {{"IPMODE", "REMOTE"}}}, false};
+    Board board{{.speed = kBootSpeed, .config = {{"IPMODE", "REMOTE"}}}, false};
     Korb korb{{.polls = false}};
     board.power_on();
     ASSERT_TRUE(korb.await_registration());
@@ -148,6 +155,7 @@ TEST(Registration, RemoteBoardTellsItsMappedAddressAndPollsTheKorb) {
     EXPECT_EQ(registration->body.size(), 70U);
     EXPECT_EQ(ie_of(registration, 0x4C), "0A 0A 0A FD");
     EXPECT_EQ(ie_of(registration, 0x4D), "15 D4");
+    board.control("clock speed 50");
     EXPECT_EQ(to_hex(korb.await_event(0, kPoll).value().body), "AA 01 01");
 }
 

@@ -45,9 +45,9 @@ struct Request {
     uint16_t usTimer = 0;   // steps to the next
     uint32_t ulChannel = kAllPorts;
 
-    PacketCounters packets;
-    Tally<VoiceCounters> voice;
-    Tally<FaxCounters> fax;
+    PacketCounters NmsPacketData;
+    Tally<VoiceCounters> NmsVoiceData;
+    Tally<FaxCounters> NmsFaxData;
 
     [[nodiscard]] bool covers(Port port) const { return (ulChannel & ChannelMask(port)) != 0; }
     void restart_timer() { usTimer = std::max<uint8_t>(ucPeriod, 1) * kStepsPerPeriod; }
@@ -60,9 +60,9 @@ std::array<Slot, 5> NmsStatData;
 
 int number_of(const Slot& slot) { return static_cast<int>(&slot - NmsStatData.data()); }
 
-void accmulatePacketStat(Request& request) { request.packets = getPacketStat().value_or(request.packets); }
-void accmulateVoiceStat(Port port, Request& request) { request.voice.add(port, read_voice_counters(port)); }
-void accmulateFaxStat(Port port, Request& request) { request.fax.add(port, read_fax_counters(port)); }
+void accmulatePacketStat(Request& request) { request.NmsPacketData = getPacketStat().value_or(request.NmsPacketData); }
+void accmulateVoiceStat(Port port, Request& request) { request.NmsVoiceData.add(port, read_voice_counters(port)); }
+void accmulateFaxStat(Port port, Request& request) { request.NmsFaxData.add(port, read_fax_counters(port)); }
 
 void write_counters(ByteWriter& data, std::span<const uint32_t> counters) {
     for (const uint32_t counter : counters) data.be32(counter);
@@ -96,8 +96,8 @@ void Send_Packet_Stat(Request& request) {
     accmulatePacketStat(request);
     StatData buffer;
     ByteWriter data{buffer};
-    write_traffic(data, request.packets.received);
-    write_traffic(data, request.packets.transmitted);
+    write_traffic(data, request.NmsPacketData.received);
+    write_traffic(data, request.NmsPacketData.transmitted);
     send_report(request, data.written());
 }
 
@@ -107,14 +107,14 @@ void Send_Voice_Stat(Request& request, int slot_number) {
         log_always("accmulateVoicestat(port(%d) index(%d))\r\n", port, slot_number);
         accmulateVoiceStat(port, request);
     }
-    send_counters(request, request.voice.sum);
+    send_counters(request, request.NmsVoiceData.sum);
 }
 
 void Send_Fax_Stat(Request& request) {
     for (Port port = 0; port < core::MAX_DEV_NO; ++port) {
         if (request.covers(port)) accmulateFaxStat(port, request);
     }
-    send_counters(request, request.fax.sum);
+    send_counters(request, request.NmsFaxData.sum);
 }
 
 // With the counters as they are now.
@@ -207,9 +207,11 @@ void log_request(int number, const Request& request) {
                    static_cast<unsigned long long>(received));
     };
     switch (request.ucKind) {
-        case Kind::kPacket: log_packets(request.packets.transmitted.packets, request.packets.received.packets); break;
-        case Kind::kVoice: log_packets(request.voice.sum[0], request.voice.sum[1]); break;
-        case Kind::kFax: log_packets(request.fax.sum[0], request.fax.sum[2]); break;
+        case Kind::kPacket:
+            log_packets(request.NmsPacketData.transmitted.packets, request.NmsPacketData.received.packets);
+            break;
+        case Kind::kVoice: log_packets(request.NmsVoiceData.sum[0], request.NmsVoiceData.sum[1]); break;
+        case Kind::kFax: log_packets(request.NmsFaxData.sum[0], request.NmsFaxData.sum[2]); break;
     }
 }
 
@@ -250,8 +252,8 @@ void collect_final_statistics(Port port) {
                    slot->ulChannel);
         accmulateVoiceStat(port, *slot);
         accmulateFaxStat(port, *slot);
-        slot->voice.previous[port] = {};
-        slot->fax.previous[port] = {};
+        slot->NmsVoiceData.previous[port] = {};
+        slot->NmsFaxData.previous[port] = {};
     }
 }
 

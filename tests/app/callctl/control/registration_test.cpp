@@ -5,6 +5,7 @@
 #include "app/callctl/voice/channel.h"
 #include "app/core/addressing.h"
 #include "app/core/config_store.h"
+#include "app/core/net/routes.h"
 #include "app/core/text.h"
 #include "tests/app/callctl/control/board_fixture.h"
 
@@ -14,6 +15,15 @@ namespace {
 using Registration = BoardControl;
 
 std::string spaced(const std::string& digits) { return to_hex(hex(digits)); }
+
+// Gives the sandbox an eth0 on the board's LAN.
+bool plug_in_lan(const char* address) {
+    const std::string commands = core::format(
+        "ip link add eth0 type veth peer name lan && ip link set lan up && ip link set eth0 up && "
+        "ip address add %s dev eth0 && ip route add default via 10.10.10.9",
+        address);
+    return std::system(commands.c_str()) == 0;
+}
 
 // "100u 7100m": the tick of each event, and whether it went by unicast or multicast.
 std::string timeline(const std::vector<Event>& events, uint32_t origin = 0) {
@@ -142,6 +152,37 @@ const AddressCase kAddressCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(, AssignedAddresses, testing::ValuesIn(kAddressCases),
                          [](const auto& row) { return row.param.name; });
+
+TEST_F(Registration, LeasedAddressesAreAnnouncedAndNotTheKorbsToChange) {
+    ASSERT_TRUE(plug_in_lan("10.10.10.200/16"));
+    start({{"IF0DHCP", "DHCP"}});
+    const std::string body = run(100).at(0).body;
+    EXPECT_TRUE(contains(body, spaced("0106 020000000005  0204 0A0A0AC8")));
+    EXPECT_TRUE(contains(body, spaced("0E04 00000002  5601 19  2404 0A0A0A02  3804 0A0A0A09")));
+    EXPECT_EQ(committed("IF0IPADDRESS_A") + " " + committed("IF0IPGATEWAY_A") + " " + committed("IF0IPNETMASK_A"),
+              "10.10.10.200 10.10.10.9 255.255.0.0");
+
+    EXPECT_FALSE(command(31, kCallIdSet + "02 04 0A0A0A4D"));
+    EXPECT_EQ(take_events().at(0).mac, std::nullopt);
+    EXPECT_EQ(committed("IF0IPADDRESS"), "10.10.10.253") << "the fixed address waits for its next use";
+}
+
+TEST_F(Registration, KorbAndPrivateNetworksAreRoutedOnTheLinkOnce) {
+    ASSERT_TRUE(plug_in_lan("10.10.10.253/24"));
+    start();
+    const size_t before = core::get_route().size();
+    // The first network is named by one of its hosts.
+    const std::string call_id_set = kCallIdSet + "04 04 FFFF0000 05 04 AC100001  63 04 C0A80700 64 04 FFFFFF00";
+    ASSERT_FALSE(command(31, call_id_set));
+    EXPECT_TRUE(core::checkroutes(0x0A0A0A02, 0xFFFFFFFF, 0));
+    EXPECT_TRUE(core::checkroutes(0xAC100000, 0xFFFF0000, 0));
+    EXPECT_TRUE(core::checkroutes(0xC0A80700, 0xFFFFFF00, 0));
+
+    console.take();
+    ASSERT_FALSE(command(31, call_id_set));
+    EXPECT_FALSE(contains(console.take(), "Static Routes"));
+    EXPECT_EQ(core::get_route().size(), before + 3);
+}
 
 TEST_F(Registration, IdleBoardRestartsWhenPollsStop) {
     start_registered();
