@@ -17,6 +17,7 @@
 #include "app/maint/lines/line_thread.h"
 #include "app/maint/passwords.h"
 #include "app/maint/shell/shell.h"
+#include "app/web/authentication.h"
 #include "sim/clock/clock.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
@@ -211,6 +212,18 @@ TEST_F(Console, SystemCommands) {
     });
     EXPECT_TRUE(core::tr_l2_Flag);
     EXPECT_EQ(ConfigGetParam("L2ENABLE"), "YES");
+}
+
+TEST_F(Console, ClearpwOpensTheWebPagesOnlyWhenConfirmed) {
+    core::config_set("$PWVAL", "record");
+    web::g_bAuthenticationOn = true;
+    expect_rows({{"clearpw\rq", "q\n\rOperation is cancelled"}});
+    EXPECT_TRUE(web::g_bAuthenticationOn);
+
+    expect_rows({{"clearpw\rY", "Web password cleared successfully"}});
+    EXPECT_FALSE(web::g_bAuthenticationOn);
+    core::ConfigParamInit();
+    EXPECT_FALSE(ConfigGetParam("$PWVAL"));
 }
 
 TEST_F(Console, MemoryCommands) {
