@@ -28,26 +28,42 @@ struct ServedPort {
     uint16_t ttl = 0;
 };
 
-core::Guarded<LocalTexts> texts;
+core::Guarded<std::string> g_aucLLDPSysName;
+core::Guarded<std::string> g_aucLLDPSysDesc;
+core::Guarded<std::string> g_aucLLDPHardRev;
+core::Guarded<std::string> g_aucLLDPFirmRev;
+core::Guarded<std::string> g_aucLLDPSoftRev;
+core::Guarded<std::string> g_aucLLDPSerialN;
+core::Guarded<std::string> g_aucLLDPManName;
+core::Guarded<std::string> g_aucLLDPModName;
+core::Guarded<std::string> g_aucLLDPAssetID;  // nothing assigns one
 core::Guarded<std::optional<ServedPort>> served_port;
 
 }  // namespace
 
 void lldp_init_val() {
-    texts.store({.system_name = core::g_UTIL_NAME,
-                 .system_description = core::format("Orvex %s, %s", core::g_TRACE_VERSION, core::g_REVISION_DATE),
-                 .hardware_revision = std::to_string(core::g_oBoardIssue),
-                 .firmware_revision = core::get_armboot_version().substr(0, kLongestBootVersion),
-                 .software_revision = core::g_ascVersion,
-                 .serial_number = hex_digits(core::g_oMacAddress.load()),
-                 .manufacturer_name = "Calmoor Enterprise",
-                 .model_name = core::g_UTIL_NAME});
+    g_aucLLDPSysName.store(core::g_UTIL_NAME);
+    g_aucLLDPSysDesc.store(core::format("Orvex %s, %s", core::g_TRACE_VERSION, core::g_REVISION_DATE));
+    g_aucLLDPHardRev.store(std::to_string(core::g_oBoardIssue));
+    g_aucLLDPFirmRev.store(core::get_armboot_version().substr(0, kLongestBootVersion));
+    g_aucLLDPSoftRev.store(core::g_ascVersion);
+    g_aucLLDPSerialN.store(hex_digits(core::g_oMacAddress.load()));
+    g_aucLLDPManName.store("Calmoor Enterprise");
+    g_aucLLDPModName.store(core::g_UTIL_NAME);
     reset_advertised_vlan();
     load_switches();
     print_switches();
 }
 
-LocalTexts local_texts() { return texts.load(); }
+std::string get_lldp_system_name() { return g_aucLLDPSysName.load(); }
+std::string get_lldp_system_desc() { return g_aucLLDPSysDesc.load(); }
+std::string get_lldp_hardware_revision() { return g_aucLLDPHardRev.load(); }
+std::string get_lldp_firmware_revision() { return g_aucLLDPFirmRev.load(); }
+std::string get_lldp_software_revision() { return g_aucLLDPSoftRev.load(); }
+std::string get_lldp_serial_number() { return g_aucLLDPSerialN.load(); }
+std::string get_lldp_manufacturer_name() { return g_aucLLDPManName.load(); }
+std::string get_lldp_model_name() { return g_aucLLDPModName.load(); }
+std::string get_lldp_asset_id() { return g_aucLLDPAssetID.load(); }
 
 MacPhy mnt_lldp_or_802_3_get_mac_phy() {
     return {.auto_negotiation = MacPhy::kAutoNegotiationSupported | MacPhy::kAutoNegotiationEnabled,

@@ -13,18 +13,15 @@ namespace gw::lldp {
 void lldp_init_val();
 
 // An empty text is not advertised.
-struct LocalTexts {
-    std::string system_name;
-    std::string system_description;
-    std::string hardware_revision;
-    std::string firmware_revision;
-    std::string software_revision;
-    std::string serial_number;
-    std::string manufacturer_name;
-    std::string model_name;
-    std::string asset_id;
-};
-[[nodiscard]] LocalTexts local_texts();
+[[nodiscard]] std::string get_lldp_system_name();
+[[nodiscard]] std::string get_lldp_system_desc();
+[[nodiscard]] std::string get_lldp_hardware_revision();
+[[nodiscard]] std::string get_lldp_firmware_revision();
+[[nodiscard]] std::string get_lldp_software_revision();
+[[nodiscard]] std::string get_lldp_serial_number();
+[[nodiscard]] std::string get_lldp_manufacturer_name();
+[[nodiscard]] std::string get_lldp_model_name();
+[[nodiscard]] std::string get_lldp_asset_id();
 
 // System capabilities (IEEE 802.1AB-2005 table 9-4). All that the board has are enabled.
 inline constexpr uint16_t kTelephone = 0x0020;

@@ -45,14 +45,13 @@ void mnt_lldp_or_tia_med_network_policy_show() {
 }
 
 void mnt_lldp_or_tia_med_inventory_show() {
-    const LocalTexts texts = local_texts();
-    mt_printf("\r\nHardware Revision        : %s\r\n", texts.hardware_revision.c_str());
-    mt_printf("Firmware Revision        : %s\r\n", texts.firmware_revision.c_str());
-    mt_printf("Software Revision        : %s\r\n", texts.software_revision.c_str());
-    mt_printf("Serial Number            : %s\r\n", texts.serial_number.c_str());
-    mt_printf("Manufacturer Name        : %s\r\n", texts.manufacturer_name.c_str());
-    mt_printf("Model Name               : %s\r\n", texts.model_name.c_str());
-    mt_printf("Asset ID                 : %s\r\n\r\n", texts.asset_id.c_str());
+    mt_printf("\r\nHardware Revision        : %s\r\n", get_lldp_hardware_revision().c_str());
+    mt_printf("Firmware Revision        : %s\r\n", get_lldp_firmware_revision().c_str());
+    mt_printf("Software Revision        : %s\r\n", get_lldp_software_revision().c_str());
+    mt_printf("Serial Number            : %s\r\n", get_lldp_serial_number().c_str());
+    mt_printf("Manufacturer Name        : %s\r\n", get_lldp_manufacturer_name().c_str());
+    mt_printf("Model Name               : %s\r\n", get_lldp_model_name().c_str());
+    mt_printf("Asset ID                 : %s\r\n\r\n", get_lldp_asset_id().c_str());
 }
 
 }  // namespace
@@ -68,15 +67,14 @@ void mnt_lldp_basic_management_show() {
 }
 
 void mnt_lldp_optional_show() {
-    const LocalTexts texts = local_texts();
     std::string capabilities;
     for (const CapabilityName& capability : kOwnCapabilityNames) {
         if ((g_usLLDPCapabilities & capability.bit) != 0) capabilities += capability.name;
     }
     mt_printf("\r\n== LLDP Optional Information == \r\n");
     mt_printf("Port Description         : %s \r\n", mnt_lldp_optional_get_port_description().c_str());
-    mt_printf("System Name              : %s \r\n", texts.system_name.c_str());
-    mt_printf("System Description       : %s \r\n", texts.system_description.c_str());
+    mt_printf("System Name              : %s \r\n", get_lldp_system_name().c_str());
+    mt_printf("System Description       : %s \r\n", get_lldp_system_desc().c_str());
     mt_printf("System Capabilities      : %04x (%s)\r\n", g_usLLDPCapabilities, capabilities.c_str());
 }
 

@@ -1,5 +1,6 @@
 #include "app/lldp/tlv_builders.h"
 
+#include "app/lldp/local_values.h"
 #include "app/lldp/network_policy.h"
 #include "app/lldp/trace.h"
 
@@ -35,12 +36,10 @@ Tlv create_port_description_tlv(const PortIdentity& port) {
     return TlvBuilder{TlvType::kPortDescription}.bytes(text_bytes(port.if_name)).done();
 }
 
-std::optional<Tlv> create_system_name_tlv(const LocalTexts& texts) {
-    return text_tlv(TlvType::kSystemName, texts.system_name);
-}
+std::optional<Tlv> create_system_name_tlv() { return text_tlv(TlvType::kSystemName, get_lldp_system_name()); }
 
-std::optional<Tlv> create_system_description_tlv(const LocalTexts& texts) {
-    return text_tlv(TlvType::kSystemDescription, texts.system_description);
+std::optional<Tlv> create_system_description_tlv() {
+    return text_tlv(TlvType::kSystemDescription, get_lldp_system_desc());
 }
 
 Tlv create_system_capabilities_tlv() {
@@ -73,15 +72,29 @@ Tlv create_tia_network_policy() {
     return TlvBuilder{MedSubtype::kNetworkPolicy}.be32(get_lldp_network_policy().encode()).done();
 }
 
-void add_tia_inventory(const LocalTexts& texts, TlvList& tlvs) {
-    add_tlv(text_tlv(MedSubtype::kHardwareRevision, texts.hardware_revision), tlvs);
-    add_tlv(text_tlv(MedSubtype::kFirmwareRevision, texts.firmware_revision), tlvs);
-    add_tlv(text_tlv(MedSubtype::kSoftwareRevision, texts.software_revision), tlvs);
-    add_tlv(text_tlv(MedSubtype::kSerialNumber, texts.serial_number), tlvs);
-    add_tlv(text_tlv(MedSubtype::kManufacturerName, texts.manufacturer_name), tlvs);
-    add_tlv(text_tlv(MedSubtype::kModelName, texts.model_name), tlvs);
-    add_tlv(text_tlv(MedSubtype::kAssetId, texts.asset_id), tlvs);
+std::optional<Tlv> create_tia_inventory_hardware_revision() {
+    return text_tlv(MedSubtype::kHardwareRevision, get_lldp_hardware_revision());
 }
+
+std::optional<Tlv> create_tia_inventory_firmware_revision() {
+    return text_tlv(MedSubtype::kFirmwareRevision, get_lldp_firmware_revision());
+}
+
+std::optional<Tlv> create_tia_inventory_software_revision() {
+    return text_tlv(MedSubtype::kSoftwareRevision, get_lldp_software_revision());
+}
+
+std::optional<Tlv> create_tia_inventory_serial_number() {
+    return text_tlv(MedSubtype::kSerialNumber, get_lldp_serial_number());
+}
+
+std::optional<Tlv> create_tia_inventory_manufacture_name() {
+    return text_tlv(MedSubtype::kManufacturerName, get_lldp_manufacturer_name());
+}
+
+std::optional<Tlv> create_tia_inventory_model_name() { return text_tlv(MedSubtype::kModelName, get_lldp_model_name()); }
+
+std::optional<Tlv> create_tia_inventory_asset_id() { return text_tlv(MedSubtype::kAssetId, get_lldp_asset_id()); }
 
 Tlv create_chassis_id_tlv_invalid_length(const PortIdentity& port) {
     return TlvBuilder{TlvType::kChassisId}.u8(kChassisIsMac).bytes(port.mac).done();

@@ -154,12 +154,11 @@ void txStatemachineRun(lldp_port& port) {
 
 void mibConstrInfoLLDPDU(lldp_port& port) {
     refreshInterfaceData(port);
-    const LocalTexts texts = local_texts();
 
     TlvList tlvs = mandatory_tlvs(port.identity, port.tx.txTTL);
     add_tlv(create_port_description_tlv(port.identity), tlvs);
-    add_tlv(create_system_name_tlv(texts), tlvs);
-    add_tlv(create_system_description_tlv(texts), tlvs);
+    add_tlv(create_system_name_tlv(), tlvs);
+    add_tlv(create_system_description_tlv(), tlvs);
     add_tlv(create_system_capabilities_tlv(), tlvs);
     add_tlv(create_management_address_tlv(port.identity), tlvs);
     if (g_ucLLDPMEDEnable != 0) {
@@ -167,7 +166,13 @@ void mibConstrInfoLLDPDU(lldp_port& port) {
         add_tlv(create_ieee_mac_phy_config(), tlvs);
         add_tlv(create_tia_media_capabilities(), tlvs);
         add_tlv(create_tia_network_policy(), tlvs);
-        add_tia_inventory(texts, tlvs);
+        add_tlv(create_tia_inventory_hardware_revision(), tlvs);
+        add_tlv(create_tia_inventory_firmware_revision(), tlvs);
+        add_tlv(create_tia_inventory_software_revision(), tlvs);
+        add_tlv(create_tia_inventory_serial_number(), tlvs);
+        add_tlv(create_tia_inventory_manufacture_name(), tlvs);
+        add_tlv(create_tia_inventory_model_name(), tlvs);
+        add_tlv(create_tia_inventory_asset_id(), tlvs);
     }
     write_frame(port, tlvs);
 }

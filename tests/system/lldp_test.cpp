@@ -49,8 +49,8 @@ TEST(LldpAgent, AnnouncesTheBoardAndTakesTheSwitchsPolicy) {
     sim::Korb korb;
     const Switch lan;
     board.power_on();
-    Terminal& console = logged_in(board);
     ASSERT_TRUE(korb.await_registration());
+    Terminal& console = logged_in(board);
     EXPECT_EQ(board.config()["LLDP_CTRL_LAN1"], "1");
     EXPECT_EQ(board.config()["LLDP_MEDCTRL_LAN1"], "0");
 
@@ -59,18 +59,18 @@ TEST(LldpAgent, AnnouncesTheBoardAndTakesTheSwitchsPolicy) {
     lan.send_policy();
     ASSERT_TRUE(console.expect("DSCP Value          : 56 ("));
     ASSERT_TRUE(console.expect("(B) VLAN ID             : 100 (65535)"));
+    const std::string page = run(console, "lldp show");  // before the console logs an idle visitor out
     ASSERT_TRUE(lan.hears("00 12 BB 02 01 40"));
     ASSERT_TRUE(korb.sync());
-    const std::string page = run(console, "lldp show");
 
     EXPECT_EQ(board.decode("lan.pcap", kFromBoard + " && (_ws.malformed || _ws.expert)"), Lines{});
     EXPECT_EQ(board.decode("lan.pcap", "udp && ip.src == 10.10.10.253", {"ip.dsfield"}).back(), "0xe0");
 
-    const Lines frames = board.decode("lan.pcap", kFromBoard,
-                                      {"lldp.tlv.type", "lldp.time_to_live", "lldp.chassis.id.ip4", "lldp.port.id.mac",
-                                       "lldp.media.subtype", "lldp.media.subtype.caps", "lldp.media.subtype.class",
-                                       "lldp.media.tag_flag", "lldp.media.vlan_id", "lldp.media.l2_prio",
-                                       "lldp.media.dscp", "lldp.media.firmware", "lldp.media.sn"});
+    const Lines frames = board.decode(
+        "lan.pcap", kFromBoard,
+        {"lldp.tlv.type", "lldp.time_to_live", "lldp.chassis.id.ip4", "lldp.port.id.mac", "lldp.media.subtype",
+         "lldp.media.subtype.caps", "lldp.media.subtype.class", "lldp.media.tag_flag", "lldp.media.vlan_id",
+         "lldp.media.l2_prio", "lldp.media.dscp", "lldp.media.firmware", "lldp.media.sn"});
     ASSERT_GE(frames.size(), 3U);
     EXPECT_EQ(frames.front(), "1,2,3,4,5,6,7,8,0\t120\t10.10.10.253\t02:00:00:00:00:05\t\t\t\t\t\t\t\t\t");
     EXPECT_EQ(frames.back(),
@@ -90,10 +90,10 @@ TEST(LldpAgent, RestartsLeaveOneAgentAndSignalsEndTheProgram) {
     sim::Korb korb;
     const Switch lan;
     board.power_on();
-    Terminal& console = logged_in(board);
     ASSERT_TRUE(korb.await_registration());
     EXPECT_EQ(board.decode("lan.pcap", kFromBoard), Lines{});
 
+    Terminal& console = logged_in(board);
     run(console, "lldp set 1 0");
     ASSERT_TRUE(lan.hears(""));
     const size_t threads = entries(board, "task");

@@ -283,7 +283,8 @@ TEST_F(Lldp, ConsoleWords) {
         {"started", "Unknown command 'started' \r\n"},
         {"medx", "Medium Attachment Unit   : 16  (100BaseTXFD)Unknown command 'x' \r\n"},
         {"med", "display TIA MED items \r\n\r\n\r\n== LLDP-MED Information \r\n"},
-        {"medshow", "0x0010 : Extended Power Via MDI-PD (not supported) \r\n                - 0x0020 : Inventory (supp"},
+        {"medshow",
+         "0x0010 : Extended Power Via MDI-PD (not supported) \r\n                - 0x0020 : Inventory (supp"},
         {"set11", "LLDP : On, MED : On \r\n"},
         {"set01", "LLDP : Off, MED : Off \r\n"},
     };
