@@ -10,7 +10,6 @@
 namespace gw::core {
 namespace {
 
-constexpr char kLogPath[] = "/fault_log.txt";
 constexpr char kTemporaryPath[] = "/_fault_log.txt";
 constexpr char kMapPath[] = "/etc/_app.map";
 constexpr size_t kAddressDigits = 8;
@@ -65,7 +64,7 @@ std::vector<std::string> flt_read(std::string_view log, bool with_dump) {
 }
 
 std::optional<std::vector<std::string>> getfaultlog(bool with_dump) {
-    const auto log = read_file(kLogPath);
+    const auto log = read_file(kFaultLogPath);
     if (!log) return std::nullopt;
     return flt_read(*log, with_dump);
 }
@@ -80,7 +79,7 @@ std::optional<std::string> flt_getpc(std::string_view record) {
     return counter;
 }
 
-void clear_fault_log() { ::unlink(kLogPath); }
+void clear_fault_log() { ::unlink(kFaultLogPath); }
 
 int resizefaultlog(int keep) {
     if (keep < 1) return -1;
@@ -89,7 +88,7 @@ int resizefaultlog(int keep) {
     if (records->size() <= static_cast<size_t>(keep)) return static_cast<int>(records->size());
 
     const std::string newest = std::accumulate(records->end() - keep, records->end(), std::string{});
-    return replace_file(kLogPath, kTemporaryPath, text_bytes(newest)) ? 0 : -3;
+    return replace_file(kFaultLogPath, kTemporaryPath, text_bytes(newest)) ? 0 : -3;
 }
 
 int getsymbol(std::string_view address, std::string& line) {

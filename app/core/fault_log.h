@@ -9,6 +9,8 @@
 
 namespace gw::core {
 
+inline constexpr char kFaultLogPath[] = "/fault_log.txt";
+
 // Every record with all its lines, bytes unchanged, with or without its stack dump; none when there is no file.
 [[nodiscard]] std::optional<std::vector<std::string>> getfaultlog(bool with_dump);
 

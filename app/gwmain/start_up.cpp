@@ -18,6 +18,7 @@
 #include "app/gwmain/main_loop.h"
 #include "app/isdn/l1l2/stack.h"
 #include "app/lldp/agent.h"
+#include "app/web/http/server.h"
 #include "platform/priority.h"
 
 namespace gw::gwmain {
@@ -68,6 +69,7 @@ void run() {
     CreateSvcThread();
     isdn::ISDN_Initialization();
     core::UartInit();
+    web::HttpWebserverStart();
     core::WatchdogPulse(true);
     lldp::LLDPService();
     core::WatchdogPulse(true);

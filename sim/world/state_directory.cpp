@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sim/host/check.h"
+#include "tools/packer/signing_key.h"
 
 namespace gw::sim {
 namespace {
@@ -21,8 +22,12 @@ std::string random_media_key() {
     return random_text(24, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
-void add_keys(const fs::path& settings_file) {
+void add_keys(const fs::path& state) {
     if (sodium_init() < 0) fail("libsodium cannot start");
+    const auto signing_key = packer::SigningKey::load_or_create(state / "signing.key");
+    if (!signing_key) fail("cannot make the signing key");
+
+    const fs::path settings_file = state / "root/etc/gateway.conf";
     fs::permissions(settings_file, fs::perms::owner_read | fs::perms::owner_write);
 
     std::ofstream settings{settings_file, std::ios::app};
@@ -30,6 +35,12 @@ void add_keys(const fs::path& settings_file) {
     settings << "media_default_key=" << random_media_key() << '\n';
     settings << "media_shared_key=" << random_media_key() << '\n';
     settings << "media_srtp_key_table=" << random_text(352, "0123456789abcdef") << '\n';
+    settings << signing_key->public_setting() << '\n';
+}
+
+// The real board has them on its NAND flash.
+void add_prompt_directories(const fs::path& root) {
+    for (int number = 0; number <= 9; ++number) fs::create_directories(root / "nand1/ppt" / std::to_string(number));
 }
 
 }  // namespace
@@ -44,8 +55,8 @@ fs::path prepare_state_directory(const fs::path& state) {
     if (!fs::exists(state / "root/etc/gateway.conf")) {
         fs::copy(fs::canonical(program_directory() / "../rootfs"), state / "root",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
-        fs::create_directories(state / "root/home/http");
-        add_keys(state / "root/etc/gateway.conf");
+        add_prompt_directories(state / "root");
+        add_keys(state);
     }
     return fs::canonical(state);
 }

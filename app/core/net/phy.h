@@ -17,6 +17,8 @@ struct LinkSetting {
     bool auto_negotiation = false;
     bool full = false;
     bool speed100 = false;
+
+    bool operator==(const LinkSetting&) const = default;
 };
 
 [[nodiscard]] LinkSetting RdPsysLinkSet(int port);

@@ -116,7 +116,7 @@ void mnt_ClearWebPw(const ParArgs&) {
         return;
     }
     web::g_bAuthenticationOn = false;
-    core::config_set("$PWVAL", "");
+    core::config_set(web::kPasswordKey, "");
     if (const int result = core::ConfigCommit(); result != 0) {
         mt_printf("The configuration could not be saved (%d)\n\r", result);
     } else {
