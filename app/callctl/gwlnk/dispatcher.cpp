@@ -3,6 +3,7 @@
 #include "app/callctl/board/attributes.h"
 #include "app/callctl/board/isdn_commands.h"
 #include "app/callctl/board/tone_tables.h"
+#include "app/callctl/board/upgrade.h"
 #include "app/callctl/gwlnk/sender.h"
 #include "app/callctl/hooks.h"
 #include "app/callctl/nms/line_control.h"
@@ -63,6 +64,7 @@ Outcome dispatch(Port port, const T_GWLNK_MSG& message) {
         case GWS_CMD_KORP_INFO_SET: Parse_KORP_Info_Set(ies); break;
         case GWS_CMD_KORP_MAC_CHANGE: Set_ZTMac_Change(ies); break;
         case GWS_CMD_LED_FLASH: Cmd_Led_Flash(body); break;
+        case GWS_CMD_UPGRADE: Cmd_Upgrade(ies); break;
 
         case GWS_CMD_CONNECT_VOICE: Dev_Connect_Voice(port, ies); break;
         case GWS_CMD_DISCONNECT_VOICE: Dev_Disconnect_Voice(port, ies); break;

@@ -186,7 +186,7 @@ TEST_F(UpgradeClient, ActiveFtpFromAStockServer) {
         reply = upstream.exchange((command.starts_with("USER") ? "USER ftp" : command) + "\r\n");
         if (command.starts_with("QUIT")) break;
     }
-    EXPECT_EQ(command, "QUIT TRUE");
+    EXPECT_EQ(command, "QUIT TRUE") << console.take();
     EXPECT_EQ(result.get(), kInstalled);
 }
 
