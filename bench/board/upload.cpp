@@ -31,7 +31,8 @@ void upload_4mb(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const auto answer = sim::run_shell(curl + "-H Expect: -F f=@'" + (directory / "QVK1T.rom").string() + "'");
         if (answer.output.find("upsuccess") == std::string::npos) return state.SkipWithError("the upload failed");
-        state.counters["figure"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * kSpeed;
+        state.counters["figure"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * kSpeed;
     }
     state.SetLabel("s");
 }

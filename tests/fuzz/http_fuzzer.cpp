@@ -1,5 +1,5 @@
-// The web server with the board's real callbacks. The first byte chooses the peer and the size of the reads; the rest is
-// a request, and is also tried as a page and as the fault log.
+// The web server with the board's real callbacks. The first byte chooses the peer and the size of the reads; the rest
+// is a request, and is also tried as a page and as the fault log.
 #include <sys/socket.h>
 
 #include <cstdlib>

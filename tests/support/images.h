@@ -24,8 +24,8 @@ inline std::string padded(std::string text, size_t size) {
 
 inline std::string image_entry(uint16_t type, const std::string& data, const std::string& name = "", uint16_t flags = 0,
                                const std::string& version = "1.00") {
-    return "MZKQ" + big_endian(type, 2) + big_endian(flags, 2) + version + padded(name, 20) + big_endian(data.size(), 4) +
-           data;
+    return "MZKQ" + big_endian(type, 2) + big_endian(flags, 2) + version + padded(name, 20) +
+           big_endian(data.size(), 4) + data;
 }
 
 inline std::string signed_image(const packer::SigningKey& key, const std::vector<std::string>& entries,
@@ -43,7 +43,8 @@ inline std::string with_length_and_crc_mended(std::string image) {
 
 inline std::string pack_of(const std::vector<std::pair<std::string, std::string>>& files) {
     std::string pack = big_endian(files.size(), 2);
-    for (const auto& [name, data] : files) pack += big_endian(name.size() + 4, 2) + big_endian(data.size(), 4) + name + data;
+    for (const auto& [name, data] : files)
+        pack += big_endian(name.size() + 4, 2) + big_endian(data.size(), 4) + name + data;
     return pack;
 }
 

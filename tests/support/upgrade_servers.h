@@ -13,7 +13,8 @@ namespace gw::test {
 
 class ScriptedSocket {
 public:
-    ScriptedSocket(int type, const std::string& address, uint16_t port) : socket_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    ScriptedSocket(int type, const std::string& address, uint16_t port)
+        : socket_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
         const int reuse = 1;
         setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         const sockaddr_in local = endpoint(address, port);
@@ -30,7 +31,9 @@ public:
         return {AF_INET, htons(port), {inet_addr(address.c_str())}, {}};
     }
 
-    bool connect(const sockaddr_in& to) { return ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0; }
+    bool connect(const sockaddr_in& to) {
+        return ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
 
     ScriptedSocket accept() {
         return ScriptedSocket{ready() ? accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC) : -1};

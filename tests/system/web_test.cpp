@@ -36,7 +36,8 @@ std::string upload(const Board& board, const std::string& image) {
 // The document after its scripts and redirects have run.
 std::string browse(const Board& board, const std::string& url) {
     const std::string home = "'" + board.path("browser").string() + "'";
-    return shell("HOME=" + home + " timeout 200 chromium --headless --no-sandbox --no-zygote --disable-gpu --no-proxy-server " +
+    return shell("HOME=" + home +
+                 " timeout 200 chromium --headless --no-sandbox --no-zygote --disable-gpu --no-proxy-server " +
                  "--virtual-time-budget=20000 --user-data-dir=" + home + " --dump-dom '" + url + "' 2>/dev/null");
 }
 
@@ -51,14 +52,18 @@ std::string pack_everything(const Board& board) {
     }
     shell("cd '" + board.path("parts").string() + "' && gzip -k app && tar -cf files.tar opt && " + pack +
           " pages pages pages.pack && " + pack +
-          " image ../signing.key QVK1T.rom bootloader=loader bootapp=bootapp pages=pages.pack,version=60Da app=app.gz,gzip"
-          " config=extra.conf module=relay.ko,block=7:1,char=238:0 kernel=kernel script=run.sh tar=files.tar thirdparty=third");
+          " image ../signing.key QVK1T.rom bootloader=loader bootapp=bootapp pages=pages.pack,version=60Da "
+          "app=app.gz,gzip"
+          " config=extra.conf module=relay.ko,block=7:1,char=238:0 kernel=kernel script=run.sh tar=files.tar "
+          "thirdparty=third");
     return read_file(board.path("parts/QVK1T.rom"));
 }
 
 void expect_everything_installed(Board& board) {
-    for (const auto& [part, place] : {std::pair{"bootapp", "/home/http/bootapp.rom"}, {"app", "/home/_main_app1.rom"},
-                                      {"extra.conf", "/etc/extra.conf"}, {"relay.ko", "/home/relay.ko"}}) {
+    for (const auto& [part, place] : {std::pair{"bootapp", "/home/http/bootapp.rom"},
+                                      {"app", "/home/_main_app1.rom"},
+                                      {"extra.conf", "/etc/extra.conf"},
+                                      {"relay.ko", "/home/relay.ko"}}) {
         EXPECT_TRUE(read_file(board.file(place)) == part + noise(3000)) << place;
     }
     const std::string flash = read_file(board.path("flash"));
@@ -93,7 +98,8 @@ TEST(Web, TheLoginServesOneAddress) {
 
     curl("/", "-d LAN1_AUTONEGO=DISABLED -d LAN1_SPEED=100MBPS -d LAN1_MODE=HALF -d REDIRECT=lanset.htm");
     curl("/", "-d LLDP_CTRL_LAN1=0 -d LLDP_MEDCTRL_LAN1=1 -d REDIRECT=lldp_conf.htm");
-    EXPECT_PRED2(contains, curl("/", "-d '.REDIRECT=$$LAN1_AUTONEGO$$,$$LAN1_SPEED$$,$$LAN1_MODE$$,$$LLDP_CTRL_LAN1$$'"),
+    EXPECT_PRED2(contains,
+                 curl("/", "-d '.REDIRECT=$$LAN1_AUTONEGO$$,$$LAN1_SPEED$$,$$LAN1_MODE$$,$$LLDP_CTRL_LAN1$$'"),
                  "URL=DISABLED,100MBPS,HALF,0");
     EXPECT_EQ(board.config()["LLDP_MEDCTRL_LAN1"], "0");
 
@@ -110,8 +116,10 @@ TEST(Web, UploadsAlternateBetweenTheSlotsAndABrokenOneFreesTheBoard) {
     const std::string image = pack_everything(board);
     ScriptedSocket broken{SOCK_STREAM, kHost, 0};
     ASSERT_TRUE(broken.connect(ScriptedSocket::endpoint(kBoard, 80)));
-    broken.send("POST / HTTP/1.1\r\nContent-Length: 99999\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n--b\r\n"
-                "Content-Disposition: form-data; name=\"f\"; filename=\"QVK1T.rom\"\r\n\r\n" + image.substr(0, 9000));
+    broken.send(
+        "POST / HTTP/1.1\r\nContent-Length: 99999\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n--b\r\n"
+        "Content-Disposition: form-data; name=\"f\"; filename=\"QVK1T.rom\"\r\n\r\n" +
+        image.substr(0, 9000));
     broken.close();
     ASSERT_TRUE(board.console().expect("File Open Sucess") && board.console().expect("Http socket"));
     EXPECT_PRED2(contains, upload(board, image.substr(0, 9000)), "URL=upfail.htm");
@@ -135,9 +143,11 @@ TEST(Web, ABrowserUploadsThroughTheBoardsPage) {
     for (const char byte : pack_everything(board)) bytes += std::to_string(static_cast<uint8_t>(byte)) + ",";
     write_file(board.file("/home/http/pick.js"),
                "const picked = new DataTransfer();\n"
-               "picked.items.add(new File([new Uint8Array([" + bytes + "])], 'QVK1T$$WEB_ACCESS_PORT$$.rom'));\n"
-               "document.forms[0].IMAGE.files = picked.files;\n"
-               "document.forms[0].submit();\n");
+               "picked.items.add(new File([new Uint8Array([" +
+                   bytes +
+                   "])], 'QVK1T$$WEB_ACCESS_PORT$$.rom'));\n"
+                   "document.forms[0].IMAGE.files = picked.files;\n"
+                   "document.forms[0].submit();\n");
     const auto page = board.file("/home/http/upload.htm");
     write_file(page, read_file(page) + "<script src=pick.js></script>");
     board.power_on();
@@ -153,11 +163,14 @@ void serve_tftp(ScriptedSocket& requests, ScriptedSocket& server, const std::str
     ASSERT_TRUE(server.connect(requests.sender));
     for (uint16_t number = 1; (number - 1) * 512U <= file.size(); ++number) {
         const std::string block = tftp_block(number, file.substr((number - 1) * 512U, 512));
-        if (number == 2) { ASSERT_EQ(server.receive(), tftp_ack(1)); }
+        if (number == 2) {
+            ASSERT_EQ(server.receive(), tftp_ack(1));
+        }
         if (number == 3) server.send(std::string{block}.replace(4, 4, "oops"));
         if (number == 4) server.send(tftp_block(3, file.substr(1024, 512)));
         server.send(block);
-        for (std::string answer; (answer = server.receive()) != tftp_ack(number);) ASSERT_EQ(answer, tftp_ack(number - 1));
+        for (std::string answer; (answer = server.receive()) != tftp_ack(number);)
+            ASSERT_EQ(answer, tftp_ack(number - 1));
     }
 }
 
@@ -165,7 +178,9 @@ void expect_upgraded(Board& board, int boot, const std::string& application, con
     ASSERT_TRUE(board.wait_until_up(boot));
     EXPECT_TRUE(read_file(board.file(read_file(board.file("/etc/autoload")))) == application);
     auto config = board.config();
-    EXPECT_EQ(config["UPGRADE"] + config["UPGR_METHOD"] + config["UPGR_MODE"] + config["UPGR_SERV"] + config["UPGR_FILENAME"], "NO");
+    EXPECT_EQ(
+        config["UPGRADE"] + config["UPGR_METHOD"] + config["UPGR_MODE"] + config["UPGR_SERV"] + config["UPGR_FILENAME"],
+        "NO");
     EXPECT_PRED2(contains, config["RESET_0" + std::to_string(boot - 1)], reason);
 }
 
@@ -179,7 +194,9 @@ TEST(Upgrade, ByTftp) {
 
     ASSERT_TRUE(korb.command(0, kUpgrade, hex("04 01 01")));
     serve_tftp(requests, first, "K1T", image_for(board, {image_entry(5, application)}, 0));
-    ASSERT_TRUE(board.console().expect("L1_EnableAllISACInterrupts \r\nTFTP: Invalid revision error!"));
+    ASSERT_TRUE(board.console().expect("mismatch g_oBoardIssue") &&
+                board.console().expect("L1_EnableAllISACInterrupts") &&
+                board.console().expect("TFTP: Invalid revision error!"));
     EXPECT_TRUE(korb.sync());
     EXPECT_EQ(board.config()["UPGRADE"], "YES");
 
@@ -193,7 +210,8 @@ TEST(Upgrade, ByTftp) {
 
 void serve_ftp(ScriptedSocket& listener, bool passive, const std::string& file) {
     ScriptedSocket control = listener.accept();
-    for (const char* reply : {"220 KORB\r\n", "331 Password\r\n", "230 In\r\n", "200 Binary\r\n"}) control.exchange(reply);
+    for (const char* reply : {"220 KORB\r\n", "331 Password\r\n", "230 In\r\n", "200 Binary\r\n"})
+        control.exchange(reply);
 
     ScriptedSocket data = passive ? ScriptedSocket::listener(kHost, 2000) : ScriptedSocket{SOCK_STREAM, kHost, 0};
     control.exchange(passive ? "227 Passive (10,10,10,2,7,208)\r\n" : "200 Port\r\n");
@@ -226,10 +244,11 @@ TEST(Upgrade, ByFtp) {
     EXPECT_PRED2(contains, board.config()["RESET_02"], "reboot when upgrade fails");
     EXPECT_EQ(read_file(board.file("/etc/autoload")), "/home/_main_app1.rom");
 
-    EXPECT_EQ(board.decode("lan.pcap", "ftp.request == 1 && tcp.srcport == 6790", {"ftp.request.command", "ftp.request.arg"}),
-              (std::vector<std::string>{"USER\tuser 020000000005", "PASS\tquenlift", "TYPE\tI", "PASV\t", "RETR\tK1T",
-                                        "QUIT\tTRUE", "USER\tuser 020000000005", "PASS\tquenlift", "TYPE\tI",
-                                        "PORT\t10,10,10,253,26,133", "RETR\tK1T", "QUIT\tFALSE"}));
+    EXPECT_EQ(
+        board.decode("lan.pcap", "ftp.request == 1 && tcp.srcport == 6790", {"ftp.request.command", "ftp.request.arg"}),
+        (std::vector<std::string>{"USER\tuser 020000000005", "PASS\tquenlift", "TYPE\tI", "PASV\t", "RETR\tK1T",
+                                  "QUIT\tTRUE", "USER\tuser 020000000005", "PASS\tquenlift", "TYPE\tI",
+                                  "PORT\t10,10,10,253,26,133", "RETR\tK1T", "QUIT\tFALSE"}));
     EXPECT_FALSE(contains(board.console().transcript() + board.log(), "quenlift"));
 }
 

@@ -12,7 +12,8 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kBadUsage = 2;
 
-constexpr char kUsage[] = R"(usage: gwpack keys KEYFILE               make a key unless there is one; print the boards' setting for it
+constexpr char kUsage[] =
+    R"(usage: gwpack keys KEYFILE               make a key unless there is one; print the boards' setting for it
        gwpack pages DIRECTORY OUTPUT     pack web pages, for an image
        gwpack prompts DIRECTORY OUTPUT   pack voice prompts, for the web upload
        gwpack image KEYFILE OUTPUT [--revision N] TYPE=FILE[,OPTION...]...
@@ -25,8 +26,9 @@ OPTION   gzip (FILE is a gzip file), version=XXXX, block=MAJOR:MINOR, char=MAJOR
 )";
 
 // In the order of their numbers.
-constexpr std::array<std::string_view, 12> kTypeNames{"bootloader", "bootapp", "dsp",    "host",   "pages", "app",
-                                                      "config",     "module",  "kernel", "script", "tar",   "thirdparty"};
+constexpr std::array<std::string_view, 12> kTypeNames{"bootloader", "bootapp", "dsp",    "host",
+                                                      "pages",      "app",     "config", "module",
+                                                      "kernel",     "script",  "tar",    "thirdparty"};
 
 using Words = std::span<const std::string>;
 
@@ -99,7 +101,9 @@ int run(Words words) {
     const std::string verb = words.empty() ? "" : words[0];
     if (verb == "keys" && words.size() == 2) return make_keys(words[1]);
     if ((verb == "pages" || verb == "prompts") && words.size() == 3) {
-        return MakeHtmlMergeFile(words[1], words[2], verb == "pages" ? PackKind::kPages : PackKind::kPrompts) ? 0 : kFailure;
+        return MakeHtmlMergeFile(words[1], words[2], verb == "pages" ? PackKind::kPages : PackKind::kPrompts)
+                   ? 0
+                   : kFailure;
     }
     if (verb == "image" && words.size() > 3) {
         if (const auto list = parse_list(words[2], words.subspan(3))) return make_image(words[1], *list);

@@ -50,7 +50,9 @@ std::optional<SigningKey> SigningKey::load_or_create(const std::filesystem::path
     return load(file);
 }
 
-std::string SigningKey::public_setting() const { return std::string{web::kPublicKeySetting} + "=" + to_hex(public_key_); }
+std::string SigningKey::public_setting() const {
+    return std::string{web::kPublicKeySetting} + "=" + to_hex(public_key_);
+}
 
 std::string SigningKey::trailer(Bytes header, Bytes entries) const {
     std::array<uint8_t, crypto_hash_sha512_BYTES> digest{};

@@ -27,7 +27,8 @@ bool load(const fs::path& path, std::string& content) {
     if (size > UINT32_MAX) return fail(path, "is too large");
 
     content.resize(size);
-    return std::ifstream{path, std::ios::binary}.read(content.data(), std::ssize(content)) || fail(path, "cannot be read");
+    return std::ifstream{path, std::ios::binary}.read(content.data(), std::ssize(content)) ||
+           fail(path, "cannot be read");
 }
 
 bool discard(const fs::path& output) {
@@ -43,7 +44,9 @@ bool save(const fs::path& path, const std::string& content) {
 
 void append(std::string& to, Bytes bytes) { to.append(bytes.begin(), bytes.end()); }
 
-void put_padded(ByteWriter& out, std::string_view text, size_t size) { copy_bytes(out.reserve(size), text_bytes(text)); }
+void put_padded(ByteWriter& out, std::string_view text, size_t size) {
+    copy_bytes(out.reserve(size), text_bytes(text));
+}
 
 // RFC 1952 section 2.3: a stream begins with 1F 8B and ends with the unpacked length.
 std::optional<uint32_t> unpacked_length(Bytes stream) {
@@ -94,7 +97,8 @@ bool AddToMergeFile(std::string& entries, const MergeItem& item) {
         if (!length) return fail(item.path, "is no gzip file");
         out.be32(*length);
     } else if (item.type == EntryType::kModule) {
-        for (const auto node : {item.block_device, item.character_device}) out.u8(node.major_number).u8(node.minor_number);
+        for (const auto node : {item.block_device, item.character_device})
+            out.u8(node.major_number).u8(node.minor_number);
     }
     out.be32(data.size());
 

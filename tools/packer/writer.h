@@ -35,7 +35,8 @@ struct MergeList {
 [[nodiscard]] bool AddToMergeFile(std::string& entries, const MergeItem& item);
 
 // The whole file for `count` such entries.
-[[nodiscard]] std::string seal_image(const std::string& entries, uint16_t count, uint8_t revision, const SigningKey& key);
+[[nodiscard]] std::string seal_image(const std::string& entries, uint16_t count, uint8_t revision,
+                                     const SigningKey& key);
 
 enum class PackKind : uint8_t { kPages, kPrompts };
 

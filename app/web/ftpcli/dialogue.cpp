@@ -97,7 +97,8 @@ Next take_size(Session& session, const FtpReply& reply) {
 // After a success the board restarts without waiting for the answer.
 State quit(Session& session) {
     const bool installed = session.result == InstallResult::kInstalled;
-    const Next next = send(session, installed ? "QUIT TRUE" : "QUIT FALSE", installed ? State::kDone : State::kFarewell);
+    const Next next =
+        send(session, installed ? "QUIT TRUE" : "QUIT FALSE", installed ? State::kDone : State::kFarewell);
     session.activity.refresh();
     return next.value_or(State::kDone);
 }

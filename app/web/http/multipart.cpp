@@ -40,7 +40,8 @@ std::optional<Part> parse_part(std::string_view text, int socket) {
 
     const std::string name = parameter_value(*disposition);
     const size_t start = header_length + kHeaderEnd.size();
-    if (const auto file = text_behind(*disposition, "filename=")) return Part{{name, parameter_value(*file)}, true, start};
+    if (const auto file = text_behind(*disposition, "filename="))
+        return Part{{name, parameter_value(*file)}, true, start};
 
     const size_t end = text.find(kLineEnd, start);
     if (end == kNowhere) {

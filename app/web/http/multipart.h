@@ -1,5 +1,5 @@
-// The body of a multipart/form-data form (RFC 7578): fields, then at most one file, which ends the form. It is parsed as
-// it comes, within a buffer of fixed size, and the file goes to the upload callback piece by piece.
+// The body of a multipart/form-data form (RFC 7578): fields, then at most one file, which ends the form. It is parsed
+// as it comes, within a buffer of fixed size, and the file goes to the upload callback piece by piece.
 #pragma once
 
 #include <optional>

@@ -100,7 +100,8 @@ void start_multipart(HttpSocket& slot, std::string_view header, std::string_view
     slot.pxMultipartInfo = begin_multipart(header, body);
     if (slot.pxMultipartInfo) return use_multipart_bytes(slot);
 
-    close_with(slot, "Error! Http multipart POST header recvd on socket %d does not contain a boundary value\r\n", socket);
+    close_with(slot, "Error! Http multipart POST header recvd on socket %d does not contain a boundary value\r\n",
+               socket);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ void MergeFileRemove(const std::string& path);
 // 0 for a directory that does not exist.
 [[nodiscard]] uint64_t MergeGetDirFreeSize(const std::string& directory);
 
-// Hands the next `length` bytes to `take`, and stops early when they end or it refuses one piece. Gives the count taken.
+// Hands the next `length` bytes to `take`, and stops early when they end or it refuses one piece. Gives the count
+// taken.
 [[nodiscard]] uint64_t read_in_pieces(const Descriptor& file, uint64_t length, const std::function<bool(Bytes)>& take);
 
 struct FileCrc {

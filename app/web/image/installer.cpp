@@ -90,7 +90,8 @@ bool install_module(const Descriptor& image, const EntryHeader& entry) {
 bool install_pages(const Installation& job, const EntryHeader& entry) {
     const std::string name = "QVK1X" + entry.version + ".rom";
     const std::string path = join_path(job.directory, name);
-    if (!stays_in_directory(name) || !ExtractFromMergedFile(job.image, entry, path)) return report_extraction(path, false);
+    if (!stays_in_directory(name) || !ExtractFromMergedFile(job.image, entry, path))
+        return report_extraction(path, false);
 
     const bool unpacked = _HttpCommonHtmlProcess(path);
     mt_printf("DeMerge:: Merged File [%s] extract %s \r\n", path.c_str(), unpacked ? "success" : "fail");
@@ -123,7 +124,8 @@ bool note_flash_write(bool written, bool& any_written) {
 bool install_entry(Installation& job, const EntryHeader& entry) {
     const Descriptor& image = job.image;
     switch (entry.type) {
-        case EntryType::kBootLoader: return note_flash_write(install_boot_loader(image, entry), job.boot_loader_written);
+        case EntryType::kBootLoader:
+            return note_flash_write(install_boot_loader(image, entry), job.boot_loader_written);
         case EntryType::kBootApplication: return install_named_file(image, entry, job.directory, "bootapp.rom");
         case EntryType::kDspFirmware: return refuse_firmware("MSP");
         case EntryType::kHostFirmware: return refuse_firmware("CSP");
@@ -135,7 +137,8 @@ bool install_entry(Installation& job, const EntryHeader& entry) {
         case EntryType::kScript: return use_once(image, entry, "Shell Script", kScriptPath, kScriptPath);
         case EntryType::kArchive:
             return use_once(image, entry, "TAR", kArchivePath, core::format("tar -xvf %s", kArchivePath));
-        case EntryType::kThirdParty: return use_once(image, entry, "TAR", kThirdPartyPath, "");  // no taker on this board
+        case EntryType::kThirdParty:
+            return use_once(image, entry, "TAR", kThirdPartyPath, "");  // no taker on this board
     }
     return true;  // a type of a later firmware
 }

@@ -14,7 +14,8 @@ enum class InstallResult : int8_t {
 };
 
 // Nothing is written or run before board issue, CRC and signature have passed. After that, an entry that fails ends the
-// work, and those before it stay installed. `directory` takes the boot application and, for a moment, the pack of pages.
+// work, and those before it stay installed. `directory` takes the boot application and, for a moment, the pack of
+// pages.
 [[nodiscard]] InstallResult DeMergeFile(const std::string& directory, const std::string& path, bool delete_afterwards);
 
 }  // namespace gw::web

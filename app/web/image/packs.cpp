@@ -50,7 +50,8 @@ bool copy_out(const Descriptor& pack, const std::string& path, uint32_t size, bo
     if (!output) return false;
 
     bool written = true;
-    const uint64_t done = read_in_pieces(pack, size, [&](Bytes piece) { return written = MergeFileWrite(output, piece); });
+    const uint64_t done =
+        read_in_pieces(pack, size, [&](Bytes piece) { return written = MergeFileWrite(output, piece); });
     if (written && (done == size || may_be_short) && ::fsync(output.get()) == 0) return true;
 
     MergeFileRemove(path);
@@ -77,9 +78,9 @@ bool unpack(const Descriptor& pack, uint16_t count, const std::string& directory
 }
 
 void report_prompt(const std::string& path, bool written) {
-    mt_printf(written ? " PMF Prompt %s is extracted from merge file \r\n"
-                      : " PMF Prompt %s open error from merge file \r\n",
-              path.c_str());
+    mt_printf(
+        written ? " PMF Prompt %s is extracted from merge file \r\n" : " PMF Prompt %s open error from merge file \r\n",
+        path.c_str());
 }
 
 }  // namespace

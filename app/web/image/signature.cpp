@@ -31,7 +31,9 @@ std::optional<Digest> digest_of(const Descriptor& image, uint64_t entries_length
     crypto_hash_sha512_state hash;
     crypto_hash_sha512_init(&hash);
     const auto add = [&](uint64_t offset, uint64_t length) {
-        const auto update = [&](Bytes piece) { return crypto_hash_sha512_update(&hash, piece.data(), piece.size()) == 0; };
+        const auto update = [&](Bytes piece) {
+            return crypto_hash_sha512_update(&hash, piece.data(), piece.size()) == 0;
+        };
         return MergeFileSeek(image, offset) && read_in_pieces(image, length, update) == length;
     };
     if (!add(0, kSignedHeaderSize) || !add(kHeaderSize, entries_length)) return std::nullopt;

@@ -116,8 +116,9 @@ bool is_password(Value password) {
     const auto record = core::ConfigGetParam(kPasswordKey);
     if (!record) return false;
 
-    const bool matches = core::parse_number(*record) ? *record == std::to_string(core::EccCrc16(0, text_bytes(password)))
-                                                     : core::password_matches(*record, password);
+    const bool matches = core::parse_number(*record)
+                             ? *record == std::to_string(core::EccCrc16(0, text_bytes(password)))
+                             : core::password_matches(*record, password);
     if (!matches) mt_printf("password did not match\r\n");
     return matches;
 }

@@ -24,15 +24,23 @@ std::optional<std::string> _HttpLoadFile(std::string_view name) {
     const std::string path = join_path(kPageDirectory, name);
     auto text = core::read_file(path);
     const bool fits = text && text->size() <= kLongestTemplate;
-    mt_printf("wad file %s = [%s]\r\n", fits ? "read success" : text ? "size too big error" : "open error", path.c_str());
+    mt_printf("wad file %s = [%s]\r\n",
+              fits   ? "read success"
+              : text ? "size too big error"
+                     : "open error",
+              path.c_str());
     return fits ? text : std::nullopt;
 }
 
 // The template is no print format: any other "%" stays as it is.
 std::string fill_template(std::string_view text, size_t record_count, const LogOptions& options) {
-    const auto box = [](bool checked) { return std::pair<std::string_view, std::string>{"%s", checked ? "checked" : ""}; };
-    const std::array<std::pair<std::string_view, std::string>, 4> conversions{
-        {{"%d", std::to_string(record_count)}, box(options.raw_file), box(options.newest_only), box(options.stack_dumps)}};
+    const auto box = [](bool checked) {
+        return std::pair<std::string_view, std::string>{"%s", checked ? "checked" : ""};
+    };
+    const std::array<std::pair<std::string_view, std::string>, 4> conversions{{{"%d", std::to_string(record_count)},
+                                                                               box(options.raw_file),
+                                                                               box(options.newest_only),
+                                                                               box(options.stack_dumps)}};
 
     std::string page;
     for (size_t next = 0; !text.empty();) {

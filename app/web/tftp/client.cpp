@@ -200,12 +200,18 @@ std::optional<TftpTransfer> TftpOpen(uint32_t server, std::string_view file_name
     transfer.peer = core::set_sockaddr(server, kServerPort);
 
     transfer.request.resize(sizeof(Opcode) + file_name.size() + 1 + kMode.size() + 1);
-    ByteWriter{transfer.request}.be16(raw(Opcode::kReadRequest)).bytes(text_bytes(file_name)).u8(0).bytes(text_bytes(kMode));
+    ByteWriter{transfer.request}
+        .be16(raw(Opcode::kReadRequest))
+        .bytes(text_bytes(file_name))
+        .u8(0)
+        .bytes(text_bytes(kMode));
     _TftpSendReq(transfer);
     return transfer;
 }
 
-size_t TftpRead(TftpTransfer& transfer, MutableBytes buffer) { return _TftpGetBlock(transfer, Variant::kPlain, buffer); }
+size_t TftpRead(TftpTransfer& transfer, MutableBytes buffer) {
+    return _TftpGetBlock(transfer, Variant::kPlain, buffer);
+}
 
 size_t TftpReadWithCRC(TftpTransfer& transfer, MutableBytes buffer) {
     return _TftpGetBlock(transfer, Variant::kWithCrc, buffer);

@@ -45,7 +45,9 @@ void TftpUpgradeOK(TftpTransfer& transfer);
 void TftpAbort(TftpTransfer& transfer, uint16_t error_code);
 void TftpClose(TftpTransfer& transfer);
 
-[[nodiscard]] inline uint32_t TftpStatus(const TftpTransfer& transfer) { return raw(transfer.state) << 16 | transfer.error; }
+[[nodiscard]] inline uint32_t TftpStatus(const TftpTransfer& transfer) {
+    return raw(transfer.state) << 16 | transfer.error;
+}
 
 // CRC-32 with the polynomial 0x04C11DB7, high bit first, without reflection or inversion.
 [[nodiscard]] uint32_t EccCrc32(uint32_t crc, Bytes data);

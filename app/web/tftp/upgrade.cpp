@@ -27,7 +27,8 @@ constexpr uint16_t kErrorDiskFull = 3;
 
 std::string local_name(const std::string& code) {
     std::string name = core::format("QV%s____,rom", code.c_str());
-    std::replace_if(name.begin(), name.end(), [](char letter) { return letter == '/' || letter == '\\'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char letter) { return letter == '/' || letter == '\\'; }, '_');
     return name;
 }
 

@@ -1,7 +1,7 @@
 // The one download that a board takes at a time, be it by the web server, TFTP or FTP.
 //
-// Whoever opens a download owns it, so nobody else can feed it. Dropping it aborts it: the file is deleted and the board
-// goes back to work.
+// Whoever opens a download owns it, so nobody else can feed it. Dropping it aborts it: the file is deleted and the
+// board goes back to work.
 #pragma once
 
 #include <cstdint>

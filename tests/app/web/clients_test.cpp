@@ -1,4 +1,5 @@
-// The TFTP and FTP clients against servers on the loop-back interface. The client has a thread, and the test is the server.
+// The TFTP and FTP clients against servers on the loop-back interface. The client has a thread, and the test is the
+// server.
 #include <future>
 
 #include "app/core/addressing.h"
@@ -52,7 +53,9 @@ TEST_F(UpgradeClient, TftpTakesOnlyTheNextGoodBlockOfItsServer) {
     auto transfer = web::TftpOpen(INADDR_LOOPBACK, "K1T");
     EXPECT_EQ(requests.receive(), "\0\1K1T\0octet\0"s);
     for (ScriptedSocket* socket : {&server, &other_port, &stranger}) socket->connect(requests.sender);
-    const auto read = [&] { return std::string(block.begin(), block.begin() + web::TftpReadWithCRC(*transfer, block)); };
+    const auto read = [&] {
+        return std::string(block.begin(), block.begin() + web::TftpReadWithCRC(*transfer, block));
+    };
 
     stranger.send(tftp_block(1, "evil"));
     stranger.send("\0\5\0\1gone\0"s);
@@ -97,7 +100,8 @@ TEST_F(UpgradeClient, PlainTftpFromAStockServer) {
     std::filesystem::create_directories("/srv/K1T");
     put("/srv/K1T/new", image);
     put("/srv/other", image);
-    const sim::Process server{{{"dnsmasq", "--no-daemon", "--conf-file=", "--port=0", "--enable-tftp", "--tftp-root=/srv"}}};
+    const sim::Process server{
+        {{"dnsmasq", "--no-daemon", "--conf-file=", "--port=0", "--enable-tftp", "--tftp-root=/srv"}}};
     await_port("u", "69");
 
     EXPECT_EQ(web::_TftpDownloadImageToFlash(INADDR_LOOPBACK, "other"), kWrongName);
@@ -149,8 +153,9 @@ TEST_F(UpgradeClient, FtpGivesUpOnWhatItDoesNotExpect) {
     EXPECT_EQ(start_ftp(true).get(), kFailed);
 
     ScriptedSocket listener = ScriptedSocket::listener(kServer, 21);
-    for (const std::string& replies : {"220-two\r\n220 lines\r\n"s, std::string(600, '2'), "220\r\n530 no\r\n"s,
-                                       "220\n331\n230\n200\n227 (127,0,0,1,4)\n"s, "220\n331\n230\n200\n227 (1,2,3,4,5,256)\n"s}) {
+    for (const std::string& replies :
+         {"220-two\r\n220 lines\r\n"s, std::string(600, '2'), "220\r\n530 no\r\n"s,
+          "220\n331\n230\n200\n227 (127,0,0,1,4)\n"s, "220\n331\n230\n200\n227 (1,2,3,4,5,256)\n"s}) {
         auto result = start_ftp(true);
         ScriptedSocket control = listener.accept();
         std::string command = control.exchange(replies);
@@ -170,7 +175,7 @@ TEST_F(UpgradeClient, ActiveFtpFromAStockServer) {
     put("/srv/K1T", image);
     put("/tmp/ftp.conf",
         "listen=YES\nlisten_port=2121\nrun_as_launching_user=YES\nanonymous_enable=YES\nanon_root=/srv\n"
-        "port_promiscuous=YES\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n");
+        "ftp_username=nobody\nport_promiscuous=YES\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n");
     const sim::Process server{{{"vsftpd", "/tmp/ftp.conf"}}};
     await_port("t", "2121");
 
@@ -181,12 +186,15 @@ TEST_F(UpgradeClient, ActiveFtpFromAStockServer) {
 
     std::string command;
     for (std::string reply = upstream.exchange(""); !reply.empty();) {
-        if (reply.starts_with("150")) reply += "\r\n" + upstream.exchange("");
+        if (reply.starts_with("150")) {
+            control.send(reply + "\r\n");
+            reply = upstream.exchange("");
+        }
         command = control.exchange(reply + "\r\n");
         reply = upstream.exchange((command.starts_with("USER") ? "USER ftp" : command) + "\r\n");
         if (command.starts_with("QUIT")) break;
     }
-    EXPECT_EQ(command, "QUIT TRUE") << console.take();
+    EXPECT_EQ(command, "QUIT TRUE");
     EXPECT_EQ(result.get(), kInstalled);
 }
 

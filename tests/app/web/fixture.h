@@ -23,7 +23,9 @@ protected:
     }
 
     static std::string content(const std::string& path) { return core::read_file(path).value_or("(missing)"); }
-    static void put(const std::string& path, const std::string& bytes) { std::ofstream{path, std::ios::binary} << bytes; }
+    static void put(const std::string& path, const std::string& bytes) {
+        std::ofstream{path, std::ios::binary} << bytes;
+    }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
     const packer::SigningKey key = trust_new_key();

@@ -65,7 +65,9 @@ protected:
         EXPECT_FALSE(exists("/home/QVK1T.rom"));
         return result;
     }
-    web::InstallResult install(const std::vector<std::string>& entries) { return install_file(signed_image(key, entries)); }
+    web::InstallResult install(const std::vector<std::string>& entries) {
+        return install_file(signed_image(key, entries));
+    }
 
     static std::string flash(uint32_t offset, size_t length) {
         std::string bytes(length, '\0');
@@ -111,7 +113,9 @@ TEST_F(Installer, PackerWritesTheFormatAndOpensslAcceptsItsSignature) {
 TEST_F(Installer, NothingOfADoubtfulImageIsInstalled) {
     const std::vector entries{image_entry(9, "#!/bin/sh\ntouch /ran\n")};
     const std::string good = signed_image(key, entries);
-    const auto flipped = [&](size_t at) { return std::string{good}.replace(at, 1, 1, static_cast<char>(good[at] ^ 2)); };
+    const auto flipped = [&](size_t at) {
+        return std::string{good}.replace(at, 1, 1, static_cast<char>(good[at] ^ 2));
+    };
     const auto mended = with_length_and_crc_mended;
     const auto other_key = packer::SigningKey::load_or_create("/tmp/other.key");
 
@@ -160,7 +164,8 @@ TEST_F(Installer, ABadEntryEndsTheWorkAndKeepsWhatWasThere) {
              image_entry(8, noise(0x370001)),
          }) {
         std::filesystem::remove("/etc/first");
-        EXPECT_EQ(install({image_entry(6, "1", "first"), bad, image_entry(6, "3", "last")}), kFailed) << bad.substr(0, 40);
+        EXPECT_EQ(install({image_entry(6, "1", "first"), bad, image_entry(6, "3", "last")}), kFailed)
+            << bad.substr(0, 40);
         EXPECT_EQ(content("/etc/first") + content("/etc/rc"), "1old");
         EXPECT_FALSE(exists("/etc/last") || exists("/x") || exists("/etc/rc.new"));
     }
@@ -174,9 +179,10 @@ TEST_F(Installer, ABadEntryEndsTheWorkAndKeepsWhatWasThere) {
 TEST_F(Installer, GzipUnknownAndLargeEntriesLeaveTheNextOneInPlace) {
     const std::string large = noise(5'300'000);
     const std::string module = noise(0x010203);
-    ASSERT_EQ(install({gzip_entry(7, module, "sixteen-chars.ko"), image_entry(12, image_entry(2, "")), image_entry(1, large),
-                       image_entry(6, "kept secret", "gateway.conf"), image_entry(6, "x", "twenty-characters.cf")}),
-              kInstalled);
+    ASSERT_EQ(
+        install({gzip_entry(7, module, "sixteen-chars.ko"), image_entry(12, image_entry(2, "")), image_entry(1, large),
+                 image_entry(6, "kept secret", "gateway.conf"), image_entry(6, "x", "twenty-characters.cf")}),
+        kInstalled);
     EXPECT_TRUE(content("/home/sixteen-chars.ko") == module && content("/home/http/bootapp.rom") == large);
     EXPECT_FALSE(exists("/dev/sixteen-charsc"));
 
@@ -214,7 +220,8 @@ TEST_F(Installer, AutoloadAlwaysNamesACompleteImage) {
     int steps = 0;
     at_every_step = [&] {
         ++steps;
-        EXPECT_EQ(std::count(versions.begin(), versions.end(), content(content("/etc/autoload"))), 1) << "step " << steps;
+        EXPECT_EQ(std::count(versions.begin(), versions.end(), content(content("/etc/autoload"))), 1)
+            << "step " << steps;
     };
     EXPECT_EQ(install({image_entry(5, versions[1])}), kInstalled);
     EXPECT_EQ(install({image_entry(5, versions[2])}), kInstalled);  // without a restart between them

@@ -94,7 +94,9 @@ protected:
         return body_of(ask("GET " + path + " HTTP/1.0\r\n\r\n", from)).c_str();
     }
     std::string post(const std::string& body, const char* from = kUser) { return target_of(ask(form(body), from)); }
-    std::string upload(const std::string& parts, const char* from = kUser) { return target_of(ask(multipart(parts), from)); }
+    std::string upload(const std::string& parts, const char* from = kUser) {
+        return target_of(ask(multipart(parts), from));
+    }
 
     web::HttpServer server;
 };
@@ -204,7 +206,9 @@ TEST_F(WebServer, FormsSetKeysPortsAndAddresses) {
 
     const auto boot_addresses = [] {
         std::string own, boot_server;
-        return core::getbootenv("ipaddr", own) == 0 && core::getbootenv("serverip", boot_server) == 0 ? own + " " + boot_server : "";
+        return core::getbootenv("ipaddr", own) == 0 && core::getbootenv("serverip", boot_server) == 0
+                   ? own + " " + boot_server
+                   : "";
     };
     core::ISDM_InitDev();
     post("IF0DHCP=FIXED");
@@ -225,7 +229,8 @@ TEST_F(WebServer, FormsSetKeysPortsAndAddresses) {
 }
 
 TEST_F(WebServer, APasswordThatCannotBeStoredDoesNotLockTheUserOut) {
-    for (int i = 0; core::ConfigSetParam("K" + std::to_string(i), std::string(40, 'x')) == core::ConfigStatus::kDone;) ++i;
+    for (int i = 0; core::ConfigSetParam("K" + std::to_string(i), std::string(40, 'x')) == core::ConfigStatus::kDone;)
+        ++i;
     post("NEWPASSWORD=secret");
     EXPECT_EQ(get("/"), "index");
 }
@@ -241,7 +246,8 @@ TEST_F(WebServer, FaultLog) {
     EXPECT_EQ(view(""), "%n 5% 2 [||] %s index(1)<BR>" + stars + "=== Fault Time : 1\n<BR>index(2)<BR>" + stars +
                             "=== Fault Time : 2\n<BR>" + end);
     EXPECT_EQ(view("&LAST_OPT=on&STACK_OPT=on"), "%n 5% 2 [|checked|checked] %s index(2)<BR>" + stars +
-                                                     "=== Fault Time : 2\n<BR>SP-dump Start:\n<BR>SP-dump End:\n<BR>" + end);
+                                                     "=== Fault Time : 2\n<BR>SP-dump Start:\n<BR>SP-dump End:\n<BR>" +
+                                                     end);
     EXPECT_PRED2(contains, view("&FILEDUMP_OPT=on"), "[checked||] %s === Fault Time : 1\n<BR>\r=== Fault");
     EXPECT_EQ(view("&FILEDUMP_OPT=on&LOG_CLEAR=1"), "%n 5% 0 [checked||] %s No S/W fault log<BR>" + end);
 
@@ -303,7 +309,9 @@ TEST_F(WebServer, AnUploadThatBreaksOffFreesTheBoard) {
 TEST(WebServerThread, StartsOnceAndGivesUpItsPortAtShutdown) {
     sim::clock::set_speed(20);
     core::ConfigParamInit();
-    const auto listens = [] { return ScriptedSocket{SOCK_STREAM, kUser, 0}.connect(ScriptedSocket::endpoint(kUser, 80)); };
+    const auto listens = [] {
+        return ScriptedSocket{SOCK_STREAM, kUser, 0}.connect(ScriptedSocket::endpoint(kUser, 80));
+    };
     ASSERT_TRUE(web::HttpWebserverStart() && web::HttpWebserverStart());
     for (int tries = 0; !listens(); sim::clock::sleep(200ms)) ASSERT_LT(++tries, 6000);
     web::HttpWebserverShutdown();
