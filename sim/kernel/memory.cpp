@@ -5,6 +5,7 @@
 
 #include "kmod/kernel/kernel.h"
 #include "sim/kernel/allocations.h"
+#include "sim/kernel/locks.h"
 #include "sim/kernel/machine.h"
 
 namespace gw::sim::kernel {
@@ -13,8 +14,20 @@ namespace {
 // As much as a kernel gives in one piece.
 constexpr size_t kLargestBlock = 4 << 20;
 
+// What is live is the sum of these two. The packet lock gives the second one writer at a time, which spares every
+// relayed packet two locked instructions.
 std::atomic<long> live{0};
+std::atomic<long> live_under_lock{0};
+
 std::atomic<int> allocations_left{-1};
+
+void count(long change) {
+    if (holds_packet_lock) {
+        live_under_lock.store(live_under_lock.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+    } else {
+        live.fetch_add(change, std::memory_order_relaxed);
+    }
+}
 
 }  // namespace
 
@@ -22,15 +35,15 @@ bool count_allocation() {
     const int left = allocations_left.load(std::memory_order_relaxed);
     if (left == 0) return false;
     if (left > 0) --allocations_left;
-    live.fetch_add(1, std::memory_order_relaxed);
+    count(1);
     return true;
 }
 
-void count_release() { live.fetch_sub(1, std::memory_order_relaxed); }
+void count_release() { count(-1); }
 
 void fail_allocations_after(int count) { allocations_left = count; }
 
-long live_allocations() { return live; }
+long live_allocations() { return live + live_under_lock; }
 
 }  // namespace gw::sim::kernel
 

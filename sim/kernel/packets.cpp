@@ -30,7 +30,7 @@ void require(bool condition, const char* call) {
     std::abort();
 }
 
-void make_tailroom(gwk_packet& packet, size_t tailroom) {
+inline void make_tailroom(gwk_packet& packet, size_t tailroom) {
     packet.end = std::max(packet.end, packet.start + packet.length + tailroom);
     if (packet.storage.size() < packet.end) packet.storage.resize(packet.end);
 }

@@ -69,9 +69,11 @@ using gw::sim::kernel::might_sleep;
 void gwk_lock(gwk_lock_id lock) {
     locks[lock].lock();
     ++locks_held;
+    if (lock == GWK_LOCK_PACKETS) gw::sim::kernel::holds_packet_lock = true;
 }
 
 void gwk_unlock(gwk_lock_id lock) {
+    if (lock == GWK_LOCK_PACKETS) gw::sim::kernel::holds_packet_lock = false;
     --locks_held;
     locks[lock].unlock();
 }

@@ -72,7 +72,7 @@ int forward_through_chained_head(nf_ifh& packet, const if_node& node, const Path
 // The board does not hear its own multicast, so its own listeners to the group are served here.
 void if_mcloop_packet(nf_ifh& packet, const if_node& sender, const Path& path) {
     const Endpoint group = sender.destination;
-    if (!is_multicast(group.address) || path.head == nullptr) return;
+    if (path.head == nullptr) return;
     if (group.address == path.head->local.address || group.port == path.head->local.port) return;
     if_head* const listeners = if_head_target(group);
     if (listeners == nullptr) return;
@@ -90,8 +90,9 @@ void if_mcloop_packet(nf_ifh& packet, const if_node& sender, const Path& path) {
 
 int send_by_node(nf_ifh& packet, if_node& node, const Path& path) {
     if_head* const source_head = if_head_target(node.source);
+    const bool to_group = is_multicast(node.destination.address);
     if (path.cast == Cast::kUnicast) {
-        if_mcloop_packet(packet, node, path);
+        if (to_group) if_mcloop_packet(packet, node, path);
         insert_queued_events(packet, source_head);
     }
 
@@ -99,7 +100,7 @@ int send_by_node(nf_ifh& packet, if_node& node, const Path& path) {
     ++(result == kSent ? node.sent : node.failed);
     if (result == kSent && source_head != nullptr) ++source_head->counters.tx;
 
-    if (path.cast == Cast::kMulticast) if_mcloop_packet(packet, node, path);
+    if (path.cast == Cast::kMulticast && to_group) if_mcloop_packet(packet, node, path);
     return result;
 }
 
@@ -123,10 +124,6 @@ int if_forward_packet(Cast cast, nf_ifh& packet, if_node& node, const if_head* h
     return forward(packet, node, {cast, head, 0});
 }
 
-bool if_forward_check_loop(const if_node& node) {
-    return node.is_local() && if_head_target(node.destination) == nullptr;
-}
-
 void if_loopback_uc_relayed(nf_ifh& packet, const if_node& node) {
     readdress(packet, node);
     if_loopback_uc_no_relayed(packet);
@@ -142,10 +139,7 @@ void if_loopback_uc_no_relayed(nf_ifh& packet) {
 
 void if_loopback_mc_relayed(nf_ifh& packet) {
     packet.link = {multicast_mac(packet.destination.address), {}, kEtherTypeIpv4};
-    if (uint8_t* const header = gwk_packet_link_header(packet.buffer)) {
-        ByteWriter out{{header, EthernetHeader::kSize}};
-        packet.link.write(out);
-    }
+    if (uint8_t* const header = gwk_packet_link_header(packet.buffer)) store_link_header(header, packet.link);
     if_loopback_uc_no_relayed(packet);
 }
 

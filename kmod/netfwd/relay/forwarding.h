@@ -12,7 +12,9 @@ enum class Cast { kUnicast, kMulticast };
 [[nodiscard]] int if_forward_packet(Cast cast, nf_ifh& packet, if_node& node, const if_head* head);
 
 // Whether the node leads to an address of this board that no head serves.
-[[nodiscard]] bool if_forward_check_loop(const if_node& node);
+[[nodiscard]] inline bool if_forward_check_loop(const if_node& node) {
+    return node.is_local() && if_head_target(node.destination) == nullptr;
+}
 
 // These ready a packet for the verdict "accept". The IP stack refuses what claims to come from one of its own
 // addresses, so each moves the source address by one.

@@ -43,18 +43,38 @@ inline void complement(MutableBytes header, Field field) { set(header, field, ~g
 
 Field transport_checksum(const nf_ifh& packet) { return packet.protocol == kProtocolTcp ? kTcpChecksum : kUdpChecksum; }
 
+inline void set_addresses(MutableBytes ip, const if_node& node) {
+    const uint8_t tos = node.tos;
+    const uint8_t ttl = node.ttl;
+    const uint32_t source = node.source.address;
+    const uint32_t destination = node.destination.address;
+    if (tos != 0) set(ip, kTos, tos);
+    if (ttl != 0) set(ip, kTtl, ttl);
+    set(ip, kSourceAddress, source);
+    set(ip, kDestinationAddress, destination);
+}
+
+inline void set_ports(nf_ifh& packet, const if_node& node) {
+    packet.source = node.source;
+    packet.destination = node.destination;
+    set(packet.segment(), kPorts, uint32_t{node.source.port} << 16 | node.destination.port);
+}
+
+inline void set_length_and_checksum(MutableBytes ip, size_t total_length) {
+    set(ip, kTotalLength, total_length);
+    set(ip, kIpChecksum, 0);
+    // The fixed part by itself needs no loop, and there are seldom options.
+    InternetChecksum sum;
+    sum.add(ip.first<Ipv4Header::kSize>());
+    if (ip.size() > Ipv4Header::kSize) sum.add(ip.subspan(Ipv4Header::kSize));
+    set(ip, kIpChecksum, sum.result());
+}
+
 }  // namespace
 
 void readdress(nf_ifh& packet, const if_node& node) {
-    packet.source = node.source;
-    packet.destination = node.destination;
-
-    const MutableBytes ip = packet.ip_header();
-    if (node.tos != 0) set(ip, kTos, node.tos);
-    if (node.ttl != 0) set(ip, kTtl, node.ttl);
-    set(ip, kSourceAddress, node.source.address);
-    set(ip, kDestinationAddress, node.destination.address);
-    set(packet.segment(), kPorts, uint32_t{node.source.port} << 16 | node.destination.port);
+    set_addresses(packet.ip_header(), node);
+    set_ports(packet, node);
 }
 
 void set_source_address(nf_ifh& packet, uint32_t address) {
@@ -70,34 +90,34 @@ void set_udp_length(nf_ifh& packet) { set(packet.segment(), kUdpLength, packet.s
 
 void clear_udp_checksum(nf_ifh& packet) { set(packet.segment(), kUdpChecksum, 0); }
 
-void finish_ip_header(nf_ifh& packet) {
-    const MutableBytes ip = packet.ip_header();
-    set(ip, kTotalLength, packet.datagram.size());
-    set(ip, kIpChecksum, 0);
-    set(ip, kIpChecksum, internet_checksum(ip));
-}
+void finish_ip_header(nf_ifh& packet) { set_length_and_checksum(packet.ip_header(), packet.datagram.size()); }
 
 void rebuild_headers(nf_ifh& packet, const if_node& node) {
-    readdress(packet, node);
-    complement(packet.ip_header(), kIdentification);
-    finish_ip_header(packet);
+    const MutableBytes ip = packet.ip_header();
+    const size_t total_length = packet.datagram.size();
+    set_addresses(ip, node);
+    complement(ip, kIdentification);
+    set_length_and_checksum(ip, total_length);
+    set_ports(packet, node);
     if_touch_header23(packet, node.source.address);
 }
 
-void if_rebuild_header23(nf_ifh& packet, const if_node& node) {
+[[gnu::flatten]] void if_rebuild_header23(nf_ifh& packet, const if_node& node) {
     if (packet.is_udp()) set_fragment_word(packet, 0);
     rebuild_headers(packet, node);
 }
 
 void if_touch_header23(nf_ifh& packet, uint32_t source) {
     const MutableBytes segment = packet.segment();
-    const Field field = transport_checksum(packet);
-    set(segment, field, 0);
-
     InternetChecksum sum;
     sum.add_pseudo_header(source, packet.destination.address, packet.protocol, static_cast<uint16_t>(segment.size()));
-    sum.add(segment);
-    set(segment, field, packet.protocol == kProtocolTcp ? sum.result() : sum.udp_result());
+    if (packet.protocol == kProtocolTcp) {
+        set(segment, kTcpChecksum, 0);
+        set(segment, kTcpChecksum, sum.add(segment).result());
+    } else {
+        set(segment, kUdpChecksum, 0);
+        set(segment, kUdpChecksum, sum.add(segment).udp_result());
+    }
 }
 
 void complement_checksums(nf_ifh& packet) {

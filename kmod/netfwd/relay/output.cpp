@@ -15,22 +15,21 @@ size_t longest_piece(const nf_ifh& packet) {
 }
 
 // Once learned, the next hop's MAC is kept for the life of the node.
-gwk_route_result if_ip_transrt(const nf_ifh& packet, uint8_t* frame, if_node& node) {
+[[gnu::cold]] gwk_route_result if_ip_transrt(const nf_ifh& packet, uint8_t* frame, if_node& node) {
     MacAddress next_hop{};
     const uint8_t tos = type_of_service(packet) & kRoutingTosBits;
     const gwk_route_result result = gwk_route(packet.buffer, packet.destination.address, tos, next_hop.data());
     if (result == GWK_ROUTE_RESOLVED) {
         node.destination_mac = next_hop;
         node.destination_mac_length = GWK_MAC_LENGTH;
-        copy_bytes({frame, GWK_MAC_LENGTH}, next_hop);
+        store_mac(frame, next_hop);
     }
     return result;
 }
 
 bool send_frame(const nf_ifh& packet, if_node* node) {
     uint8_t* const frame = gwk_packet_push(packet.buffer, EthernetHeader::kSize);
-    ByteWriter out{{frame, EthernetHeader::kSize}};
-    packet.link.write(out);
+    store_link_header(frame, packet.link);
 
     if (node != nullptr && node->device == OutDevice::kNet && node->destination_mac_length != GWK_MAC_LENGTH) {
         const gwk_route_result route = if_ip_transrt(packet, frame, *node);
@@ -60,7 +59,7 @@ bool send_fragment(const nf_ifh& whole, size_t offset, size_t size, if_node* nod
 }
 
 // RFC 791 section 3.2. The transport header is finished, so UDP and TCP are split alike. Stops at the first failure.
-bool send_in_fragments(const nf_ifh& whole, if_node* node) {
+[[gnu::cold]] bool send_in_fragments(const nf_ifh& whole, if_node* node) {
     const size_t room = longest_piece(whole);
     if (room < whole.ip_header_length + kFragmentUnit) return false;
 

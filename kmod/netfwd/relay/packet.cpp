@@ -28,6 +28,8 @@ void store_new_length(nf_ifh& packet) {
 
 bool nf_ifhupdate(nf_ifh& packet) {
     packet.datagram = {gwk_packet_data(packet.buffer), gwk_packet_length(packet.buffer)};
+    // With this known, the compiler drops the reader's check of each field.
+    if (packet.datagram.size() < Ipv4Header::kSize) return false;
     ByteReader in{packet.datagram};
     const auto ip = Ipv4Header::read(in);
     if (!ip) return false;
@@ -44,12 +46,6 @@ bool nf_ifhupdate(nf_ifh& packet) {
         packet.source.port = in.be16();
         packet.destination.port = in.be16();
     }
-    return true;
-}
-
-bool make_writable(nf_ifh& packet, size_t headroom, size_t tailroom) {
-    if (!gwk_packet_make_writable(packet.buffer, headroom, tailroom)) return false;
-    packet.datagram = {gwk_packet_data(packet.buffer), packet.datagram.size()};
     return true;
 }
 
@@ -82,10 +78,6 @@ bool if_update_txlen(nf_ifh& packet, int delta) {
     }
     store_new_length(packet);
     return true;
-}
-
-MacAddress device_mac(const gwk_netdev* device) {
-    return ByteReader{{gwk_netdev_mac(device), GWK_MAC_LENGTH}}.array<GWK_MAC_LENGTH>();
 }
 
 }  // namespace gw::relay

@@ -21,6 +21,20 @@ struct Endpoint {
 constexpr Endpoint endpoint_of(const abi::SocketAddress& field) { return {field.address, field.port}; }
 constexpr Endpoint endpoint_of(const abi::RelayAddress& field) { return {field.address, field.port}; }
 
+// As the loads and stores of common/bytes.h. Through copy_bytes() each would be a call of memmove().
+inline MacAddress load_mac(const uint8_t* at) {
+    MacAddress mac;
+    __builtin_memcpy(mac.data(), at, mac.size());
+    return mac;
+}
+inline void store_mac(uint8_t* at, const MacAddress& mac) { __builtin_memcpy(at, mac.data(), mac.size()); }
+
+inline void store_link_header(uint8_t* at, const EthernetHeader& link) {
+    store_mac(at, link.destination);
+    store_mac(at + GWK_MAC_LENGTH, link.source);
+    store_be16(at + 2 * GWK_MAC_LENGTH, link.type);
+}
+
 // Where a packet was met. The hooks go by the kernel's numbers.
 enum class Origin : uint8_t { kPreRouting = 0, kPostRouting = 4 };
 
@@ -67,7 +81,11 @@ bool nf_ifhupdate(nf_ifh& packet);
 }
 
 // A packet from a hook may be shared, and must pass this before any of its bytes is changed.
-[[nodiscard]] bool make_writable(nf_ifh& packet, size_t headroom = 0, size_t tailroom = 0);
+[[nodiscard]] inline bool make_writable(nf_ifh& packet, size_t headroom = 0, size_t tailroom = 0) {
+    if (!gwk_packet_make_writable(packet.buffer, headroom, tailroom)) return false;
+    packet.datagram = {gwk_packet_data(packet.buffer), packet.datagram.size()};
+    return true;
+}
 
 // A private copy in a new buffer, which is the caller's. Its `buffer` is null when there is no memory.
 [[nodiscard]] nf_ifh copy_packet(const nf_ifh& packet);
@@ -79,6 +97,6 @@ void if_update_rxlen(nf_ifh& packet, int delta);
 // room for them.
 [[nodiscard]] bool if_update_txlen(nf_ifh& packet, int delta);
 
-[[nodiscard]] MacAddress device_mac(const gwk_netdev* device);
+[[nodiscard]] inline MacAddress device_mac(const gwk_netdev* device) { return load_mac(gwk_netdev_mac(device)); }
 
 }  // namespace gw::relay

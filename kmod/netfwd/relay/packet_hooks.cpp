@@ -21,7 +21,7 @@ gwk_verdict drop(if_head& head, uint32_t& reason) {
 
 // The DSP's media comes in on the LAN device too, and is not the filter's business.
 bool is_blocked(const nf_ifh& packet) {
-    if (packet.device != relay_head.net) return false;
+    if (packet.device != relay_head.net || !ipblock_has_rules(packet.protocol)) return false;
     if (packet.is_udp() && if_head_targettdm(packet.destination)) return false;
     return ipblock_proc_rx(packet);
 }
@@ -148,10 +148,9 @@ void read_link_header(nf_ifh& packet) {
     const uint8_t* const header = gwk_packet_link_header(packet.buffer);
     if (header == nullptr) return;
 
-    ByteReader in{{header, EthernetHeader::kSize}};
-    copy_bytes(packet.link.destination, in.bytes(GWK_MAC_LENGTH));
-    copy_bytes(packet.link.source, in.bytes(GWK_MAC_LENGTH));
-    packet.link.type = in.be16();
+    packet.link.destination = load_mac(header);
+    packet.link.source = load_mac(header + GWK_MAC_LENGTH);
+    packet.link.type = load_be16(header + 2 * GWK_MAC_LENGTH);
 }
 
 }  // namespace

@@ -4,17 +4,13 @@ namespace gw::relay {
 
 namespace {
 
-PortRange* range_of(Endpoint local) {
+// Null outside the port map.
+inline if_head** slot_of(Endpoint local) {
     if (is_multicast(local.address)) return nullptr;
-    for (PortRange& range : relay_head.port_map) {
-        if (range.covers(local)) return &range;
+    for (const PortRange& range : relay_head.port_map) {
+        if (range.covers(local)) return &range.slots[local.port - range.first_port];
     }
     return nullptr;
-}
-
-if_head** slot_of(Endpoint local) {
-    PortRange* const range = range_of(local);
-    return range == nullptr ? nullptr : &range->slots[local.port - range->first_port];
 }
 
 }  // namespace
@@ -24,16 +20,6 @@ if_head::~if_head() { if_relay_release(*this); }
 void free_port_map(PortMap map) {
     for (const PortRange& range : map) gwk_free(range.slots.data());
     gwk_free(map.data());
-}
-
-gwk_netdev* if_fwd_dev(OutDevice device) {
-    switch (device) {
-        case OutDevice::kNet: return relay_head.net;
-        case OutDevice::kDsp: return relay_head.dsp;
-        case OutDevice::kLoopback: return relay_head.loopback;
-        case OutDevice::kNone: break;
-    }
-    return nullptr;
 }
 
 if_head* if_head_target(Endpoint local) {

@@ -130,7 +130,11 @@ struct RelayRoot {
 inline constinit RelayRoot relay_head;
 
 // Null for a node without a device.
-[[nodiscard]] gwk_netdev* if_fwd_dev(OutDevice device);
+[[nodiscard]] inline gwk_netdev* if_fwd_dev(OutDevice device) {
+    if (device == OutDevice::kNet) return relay_head.net;
+    if (device == OutDevice::kDsp) return relay_head.dsp;
+    return device == OutDevice::kLoopback ? relay_head.loopback : nullptr;
+}
 
 // A unicast head outside the port map is never found by its address.
 [[nodiscard]] if_head* if_head_target(Endpoint local);

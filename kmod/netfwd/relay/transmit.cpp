@@ -11,7 +11,7 @@
 namespace gw::relay {
 namespace {
 
-void log_transmission(const nf_ifh& packet) {
+[[gnu::cold]] void log_transmission(const nf_ifh& packet) {
     gwk_printk("if_fwd_xmit: trace, (%s)%08x:%d -> (%s)%08x:%d\n", mac_text(packet.link.source).data(),
                packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
                packet.destination.address, packet.destination.port);

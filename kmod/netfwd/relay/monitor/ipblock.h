@@ -19,6 +19,8 @@ void ipblock_destroy();
 [[nodiscard]] int delete_filter_rules(const abi::ipblock_rule_req& request);
 [[nodiscard]] int get_filter_rule(abi::ipblock_get_req& record);
 
+[[nodiscard]] bool ipblock_has_rules(uint8_t protocol);
+
 // True: drop the packet.
 [[nodiscard]] bool ipblock_proc_rx(const nf_ifh& packet);
 

@@ -39,10 +39,8 @@ MutableBytes strip_trailer(MutableBytes plain) {
     return is_whole_udp(inner) ? inner : MutableBytes{};
 }
 
-int udpencap_in_process(nf_ifh& packet) {
-    esp_sa* const found = esp_head_target(esp_head_rx, {packet.destination});
-    if (found == nullptr) return kNotForEsp;
-    esp_sa& sa = *found;
+// This and its counterpart are out of line, so that a packet without an association does not pay for their frames.
+[[gnu::noinline]] int udpencap_in_process(nf_ifh& packet, esp_sa& sa) {
     EspCounters& count = sa.counters;
 
     const MutableBytes outer = packet.segment();
@@ -93,7 +91,7 @@ void esp_pad_rfc2419(MutableBytes padding) {
     for (uint8_t& byte : padding) byte = ++value;
 }
 
-int udpencap_out_process(nf_ifh& packet, esp_sa& sa) {
+[[gnu::noinline]] int udpencap_out_process(nf_ifh& packet, esp_sa& sa) {
     const size_t inner_size = packet.segment().size();
     const size_t block = crypto_get_blksize(sa.mode);
     const size_t body_size = (inner_size + kTrailerSize + block - 1) / block * block;
@@ -137,8 +135,9 @@ bool knows_remote(esp_sa& sa, Endpoint local) {
 }  // namespace
 
 int ipsec_in_process(nf_ifh& packet) {
-    if (packet.is_udp()) return udpencap_in_process(packet);
-    return packet.protocol == kProtocolEsp ? kNotInUdp : kNotEsp;
+    if (!packet.is_udp()) return packet.protocol == kProtocolEsp ? kNotInUdp : kNotEsp;
+    esp_sa* const sa = esp_head_target(esp_head_rx, {packet.destination});
+    return sa == nullptr ? kNotForEsp : udpencap_in_process(packet, *sa);
 }
 
 int ipsec_out_process(nf_ifh& packet) {

@@ -1,6 +1,8 @@
 #include "kmod/netfwd/relay/security/replay_window.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace gw::relay {
 namespace {
@@ -11,12 +13,12 @@ constexpr unsigned kWordBits = 32;
 uint32_t age_of(int32_t distance) { return 0U - static_cast<uint32_t>(distance); }
 
 void win_shift_left(ReplayWindow& window, uint32_t count) {
-    const uint32_t words = count / kWordBits;
-    const uint32_t bits = count % kWordBits;
-    for (uint32_t i = (window.size + kWordBits - 1) / kWordBits; i-- != 0;) {
-        const uint32_t same = i >= words ? window.seen[i - words] : 0;
-        const uint32_t below = i > words && bits != 0 ? window.seen[i - words - 1] >> (kWordBits - bits) : 0;
-        window.seen[i] = same << bits | below;
+    const auto words = std::span{window.seen}.first((window.size + kWordBits - 1) / kWordBits);
+    for (count = std::min(count, window.size); count != 0;) {
+        const uint32_t step = std::min(count, kWordBits - 1);
+        uint32_t carry = 0;
+        for (uint32_t& word : words) carry = std::exchange(word, word << step | carry) >> (kWordBits - step);
+        count -= step;
     }
 }
 

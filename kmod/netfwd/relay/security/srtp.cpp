@@ -80,7 +80,7 @@ std::optional<ProtectedParts> append_trailer(nf_ifh& packet, const MasterKey& ma
     return parts;
 }
 
-bool begins_with(Bytes secret, Bytes start) { return gwk_secrets_equal(secret.data(), start.data(), start.size()); }
+bool begins_with(Bytes secret, Bytes start) { return start.empty() || gwk_secrets_equal(secret.data(), start.data(), start.size()); }
 
 // ---- Authentication
 
@@ -350,29 +350,35 @@ srtp_ctx* context_for(const nf_ifh& packet, srtp_ctx& first, const SrtpList& lis
     return ssrc == first.ssrc ? &first : srtp_head_target(list, selector, ssrc);
 }
 
-}  // namespace
+// These two are out of line, so that a packet without a context does not pay for their frames.
+[[gnu::noinline]] int unprotect(nf_ifh& packet, const if_head* head, srtp_ctx& first, Endpoint destination) {
+    if (const int refusal = check_outline(packet, first)) return refusal;
 
-int srtp_in_process(nf_ifh& packet, const if_head* head, Endpoint destination) {
-    const Selector selector{destination};
-    srtp_ctx* const first = packet.is_udp() ? srtp_head_target(srtp_head_rx, selector) : nullptr;
-    if (first == nullptr) return kNoContext;
-    if (const int refusal = check_outline(packet, *first)) return refusal;
-
-    srtp_ctx* const context = first->bound ? context_for(packet, *first, srtp_head_rx, selector) : first;
-    if (context == nullptr) return fail(first->counters.e_ssrc, kUnknownSsrc);
+    srtp_ctx* const context = first.bound ? context_for(packet, first, srtp_head_rx, {destination}) : &first;
+    if (context == nullptr) return fail(first.counters.e_ssrc, kUnknownSsrc);
     return context->kind == SrtpKind::kRtcp ? srtcp_decrypt(packet, *context) : srtp_decrypt(packet, head, *context);
 }
 
-int srtp_out_process(nf_ifh& packet) {
-    const Selector selector{packet.destination, packet.source};
-    srtp_ctx* const first = packet.is_udp() ? srtp_head_target(srtp_head_tx, selector) : nullptr;
-    if (first == nullptr) return kNoContext;
-    if (const int refusal = check_outline(packet, *first)) return refusal;
+[[gnu::noinline]] int protect(nf_ifh& packet, srtp_ctx& first) {
+    if (const int refusal = check_outline(packet, first)) return refusal;
 
-    const bool has_ssrc = first->bound || first->has_started();
-    srtp_ctx* const context = has_ssrc ? context_for(packet, *first, srtp_head_tx, selector) : first;
-    if (context == nullptr) return fail(first->counters.e_ssrc, kUnknownSsrc);
+    const Selector selector{packet.destination, packet.source};
+    const bool has_ssrc = first.bound || first.has_started();
+    srtp_ctx* const context = has_ssrc ? context_for(packet, first, srtp_head_tx, selector) : &first;
+    if (context == nullptr) return fail(first.counters.e_ssrc, kUnknownSsrc);
     return context->kind == SrtpKind::kRtcp ? srtcp_encrypt(packet, *context) : srtp_encrypt(packet, *context);
+}
+
+}  // namespace
+
+int srtp_in_process(nf_ifh& packet, const if_head* head, Endpoint destination) {
+    srtp_ctx* const first = srtp_head_target(srtp_head_rx, {destination});
+    return first == nullptr || !packet.is_udp() ? kNoContext : unprotect(packet, head, *first, destination);
+}
+
+int srtp_out_process(nf_ifh& packet) {
+    srtp_ctx* const first = srtp_head_target(srtp_head_tx, {packet.destination, packet.source});
+    return first == nullptr || !packet.is_udp() ? kNoContext : protect(packet, *first);
 }
 
 }  // namespace gw::relay
