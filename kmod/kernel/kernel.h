@@ -134,6 +134,8 @@ struct gwk_proc_operations {
      * kernel buffer and gives their number; 0 is the end of the file.
      */
     size_t (*take)(char* buffer, size_t size);
+    /* It shows what packets carry, so only root may read it. */
+    bool confidential;
 };
 
 enum { GWK_PROC_WRITE_MAX = 1023 };

@@ -30,9 +30,18 @@ void require(bool condition, const char* call) {
     std::abort();
 }
 
+[[gnu::cold, gnu::noinline]] void add_headroom(gwk_packet& packet, size_t shift) {
+    packet.storage.insert(packet.storage.begin(), shift, 0);
+    packet.start += shift;
+    packet.end += shift;
+    if (packet.link_header) *packet.link_header += shift;
+}
+
+[[gnu::cold, gnu::noinline]] void grow_storage(gwk_packet& packet) { packet.storage.resize(packet.end); }
+
 inline void make_tailroom(gwk_packet& packet, size_t tailroom) {
     packet.end = std::max(packet.end, packet.start + packet.length + tailroom);
-    if (packet.storage.size() < packet.end) packet.storage.resize(packet.end);
+    if (packet.storage.size() < packet.end) grow_storage(packet);
 }
 
 }  // namespace
@@ -82,13 +91,7 @@ void gwk_packet_free(gwk_packet* packet) {
 }
 
 bool gwk_packet_make_writable(gwk_packet* packet, size_t headroom, size_t tailroom) {
-    if (packet->start < headroom) {
-        const size_t shift = headroom - packet->start;
-        packet->storage.insert(packet->storage.begin(), shift, 0);
-        packet->start += shift;
-        packet->end += shift;
-        if (packet->link_header) *packet->link_header += shift;
-    }
+    if (packet->start < headroom) add_headroom(*packet, headroom - packet->start);
     make_tailroom(*packet, tailroom);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "kmod/kernel/linux/accounting.h"
 #include "kmod/kernel/linux/network_types.h"
+#include "kmod/kernel/linux/packet_lock.h"
 
 struct gwk_netdev* gwk_netdev_get(const char* name) {
     return (struct gwk_netdev*)dev_get_by_name(&init_net, name);
@@ -44,6 +45,7 @@ static int tell_listener(struct notifier_block* block, unsigned long event, void
         case NETDEV_UP: listener(device, GWK_NETDEV_UP); break;
         case NETDEV_DOWN: listener(device, GWK_NETDEV_DOWN); break;
         case NETDEV_CHANGE:
+        case NETDEV_CHANGENAME:
         case NETDEV_CHANGEADDR: listener(device, GWK_NETDEV_CHANGE); break;
         case NETDEV_UNREGISTER: listener(device, GWK_NETDEV_UNREGISTER); break;
     }
@@ -63,6 +65,8 @@ static unsigned call_hook(void* hook, struct sk_buff* skb, const struct nf_hook_
     struct net_device* device = state->in ? state->in : state->out;
     enum gwk_verdict verdict;
 
+    /* A tunnel or a filtering bridge leads what the module sends through netfilter again, at once. */
+    if (this_cpu_read(gwk_holds_packet_lock)) return NF_ACCEPT;
     if (skb_linearize(skb) != 0) return NF_DROP;
     gwk_count_taken();
     verdict = ((gwk_hook)hook)((struct gwk_packet*)skb, (struct gwk_netdev*)device);
@@ -75,7 +79,7 @@ static unsigned call_hook(void* hook, struct sk_buff* skb, const struct nf_hook_
 static struct nf_hook_ops hooks[] = {
     [GWK_HOOK_PRE_ROUTING] = {.hook = call_hook, .pf = NFPROTO_IPV4, .hooknum = NF_INET_PRE_ROUTING},
     [GWK_HOOK_POST_ROUTING] = {.hook = call_hook, .pf = NFPROTO_IPV4, .hooknum = NF_INET_POST_ROUTING},
-    [GWK_HOOK_ARP_INPUT] = {.hook = call_hook, .pf = NFPROTO_ARP, .hooknum = NF_ARP_IN},
+    [GWK_HOOK_ARP_INPUT] = {.hook = call_hook, .pf = NFPROTO_ARP, .hooknum = NF_ARP_IN, .priority = INT_MIN},
 };
 
 int gwk_register_hook(enum gwk_hook_point point, gwk_hook hook) {

@@ -74,11 +74,11 @@ static const struct proc_ops taken_file = {
 
 int gwk_create_proc_file(const char* name, const struct gwk_proc_operations* operations) {
     const struct proc_ops* kind = operations->take ? &taken_file : &shown_file;
+    const umode_t mode = (operations->confidential ? 0400 : 0444) | (operations->write ? 0200 : 0);
     char path[PATH_SIZE];
 
-    /* They show the addresses of calls and captured packets, so they are root's alone. */
     snprintf(path, sizeof(path), "driver/%s", name);
-    return proc_create_data(path, operations->write ? 0600 : 0400, NULL, kind, (void*)operations) ? 0 : -ENOMEM;
+    return proc_create_data(path, mode, NULL, kind, (void*)operations) ? 0 : -ENOMEM;
 }
 
 void gwk_remove_proc_file(const char* name) {

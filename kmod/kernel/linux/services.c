@@ -10,6 +10,7 @@
 
 #include "kmod/kernel/kernel.h"
 #include "kmod/kernel/linux/accounting.h"
+#include "kmod/kernel/linux/packet_lock.h"
 
 atomic_long_t gwk_objects_held;
 
@@ -59,6 +60,7 @@ bool gwk_copy_to_user(uintptr_t to, const void* from, size_t size) {
 
 void gwk_random_bytes(void* buffer, size_t size) { get_random_bytes(buffer, size); }
 
+DEFINE_PER_CPU(bool, gwk_holds_packet_lock);
 static DEFINE_SPINLOCK(packet_lock);
 static DEFINE_SPINLOCK(interrupt_lock);
 static unsigned long interrupt_state; /* of the lock's holder */
@@ -68,6 +70,7 @@ void gwk_lock(enum gwk_lock_id lock) {
 
     if (lock == GWK_LOCK_PACKETS) {
         spin_lock_bh(&packet_lock);
+        this_cpu_write(gwk_holds_packet_lock, true);
     } else {
         spin_lock_irqsave(&interrupt_lock, state);
         interrupt_state = state;
@@ -76,6 +79,7 @@ void gwk_lock(enum gwk_lock_id lock) {
 
 void gwk_unlock(enum gwk_lock_id lock) {
     if (lock == GWK_LOCK_PACKETS) {
+        this_cpu_write(gwk_holds_packet_lock, false);
         spin_unlock_bh(&packet_lock);
     } else {
         spin_unlock_irqrestore(&interrupt_lock, interrupt_state);

@@ -7,7 +7,7 @@
 
 #ifdef CONFIG_ARM
 
-static void copy_registers(uintptr_t* to, const struct pt_regs* from) {
+static void get_user_regs(uintptr_t* to, const struct pt_regs* from) {
     memcpy(to, from->uregs, GWK_REGISTER_COUNT * sizeof(*to));
 }
 
@@ -21,7 +21,7 @@ uint32_t gwk_stored_pc_offset(void) {
 
 #else
 
-static void copy_registers(uintptr_t* to, const struct pt_regs* from) {
+static void get_user_regs(uintptr_t* to, const struct pt_regs* from) {
     const uintptr_t registers[GWK_REGISTER_COUNT] = {
         from->ax,  from->bx,  from->cx,  from->dx, from->si,  from->di, from->r8,  from->r9,
         from->r10, from->r11, from->r12, from->bp, from->r13, from->sp, from->r14, from->ip,
@@ -46,7 +46,7 @@ bool gwk_task_snapshot(int id, struct gwk_task_state* state) {
         ours = task->mm && task->mm == current->mm;
         if (ours) {
             strscpy(state->name, task->comm, sizeof(state->name));
-            copy_registers(state->registers, task_pt_regs(task));
+            get_user_regs(state->registers, task_pt_regs(task));
         }
         task_unlock(task);
     }

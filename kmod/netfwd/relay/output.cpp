@@ -27,7 +27,7 @@ size_t longest_piece(const nf_ifh& packet) {
     return result;
 }
 
-bool send_frame(const nf_ifh& packet, if_node* node) {
+[[gnu::always_inline]] inline bool send_frame(const nf_ifh& packet, if_node* node) {
     uint8_t* const frame = gwk_packet_push(packet.buffer, EthernetHeader::kSize);
     store_link_header(frame, packet.link);
 

@@ -81,7 +81,7 @@ gwk_verdict serve_nodes(nf_ifh& packet, if_head& head) {
 gwk_verdict relay_unicast(nf_ifh& packet, if_head& head) {
     EventReceiver& receiver = head.event_receiver;
     if (receiver.listens_to(packet.source) && rfc2833_in_process(receiver, packet.payload()) > 0) return GWK_DROP;
-    if (if_filter_ssrc(packet, head) != 0) return drop(head, head.counters.drop_ssrc);
+    if (head.has(kHeadChecksSsrc) && if_filter_ssrc(packet, head) != 0) return drop(head, head.counters.drop_ssrc);
     learn_remote(head, packet.source);
     return serve_nodes(packet, head);
 }
@@ -130,7 +130,7 @@ gwk_verdict receive(nf_ifh& packet) {
     if_head* head = may_be_relayed(packet) ? if_head_target(packet.destination) : nullptr;
     if (head != nullptr) {
         if (!make_writable(packet)) return drop(*head, head->counters.rx);
-        if_save_rtptrace(packet, *head);
+        if (head->trace.on) if_save_rtptrace(packet, *head);
         if (!remove_protection(packet, *head)) {
             ++head->counters.rx;
             return drop(*head, head->counters.drop_cr);

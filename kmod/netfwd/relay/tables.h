@@ -24,6 +24,8 @@ enum HeadFlag : uint32_t {
     kHeadDiscardList = 0x400,
     kHeadTrace = 0x800,
     kHeadSourceLock = 0x1000,
+
+    kHeadChecksSsrc = kHeadSsrcFilter | kHeadSsrcLock | kHeadDiscardList,
 };
 
 enum class OutDevice : uint8_t { kNone, kNet, kDsp, kLoopback };
@@ -136,8 +138,24 @@ inline constinit RelayRoot relay_head;
     return device == OutDevice::kLoopback ? relay_head.loopback : nullptr;
 }
 
+// Null outside the port map.
+[[nodiscard]] inline if_head** port_map_slot(Endpoint local) {
+    if (is_multicast(local.address)) return nullptr;
+    for (const PortRange& range : relay_head.port_map) {
+        if (range.covers(local)) return &range.slots[local.port - range.first_port];
+    }
+    return nullptr;
+}
+
 // A unicast head outside the port map is never found by its address.
-[[nodiscard]] if_head* if_head_target(Endpoint local);
+[[nodiscard]] inline if_head* if_head_target(Endpoint local) {
+    if (is_multicast(local.address)) {
+        return relay_head.listed_heads.find([local](const if_head& head) { return head.local == local; });
+    }
+    if_head** const slot = port_map_slot(local);
+    return slot == nullptr ? nullptr : *slot;
+}
+
 [[nodiscard]] if_head* if_head_fd(int32_t descriptor);
 
 // Whether the port map has the address on the DSP's side, with or without a head.
@@ -172,7 +190,10 @@ void if_head_release();
 [[nodiscard]] Descriptor* if_relay_desc(const if_head& head, int32_t number);
 [[nodiscard]] Generator* if_relay_gen(const if_head& head, Endpoint source);
 [[nodiscard]] if_node* if_node_address(const if_head& head, Endpoint destination);
-[[nodiscard]] if_node* if_get_uc_loop(const if_head& head);
+
+[[nodiscard]] inline if_node* if_get_uc_loop(const if_head& head) {
+    return head.nodes.find([](const if_node& node) { return node.has(abi::NODE_MODE_UC_LOOP); });
+}
 
 // -1 for a group that every socket has left.
 [[nodiscard]] int32_t first_descriptor(const if_head& head);

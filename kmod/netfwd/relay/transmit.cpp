@@ -11,18 +11,23 @@
 namespace gw::relay {
 namespace {
 
-[[gnu::cold]] void log_transmission(const nf_ifh& packet) {
+[[gnu::cold, gnu::noinline]] void log_transmission(const nf_ifh& packet) {
     gwk_printk("if_fwd_xmit: trace, (%s)%08x:%d -> (%s)%08x:%d\n", mac_text(packet.link.source).data(),
                packet.source.address, packet.source.port, mac_text(packet.link.destination).data(),
                packet.destination.address, packet.destination.port);
 }
 
-// These two are false for a packet that was to be protected and is not. It must not leave.
+// A protected datagram is never split.
+bool pass_protected(const nf_ifh& packet) {
+    capture_point(packet, CapturePoint::kSentAfterCrypto);
+    return !needs_splitting(packet);
+}
+
+// These two are false for a packet that must not leave, above all one that was to be protected and is not.
 bool apply_esp(nf_ifh& packet) {
     if (packet.device != relay_head.net) return true;
     const int result = ipsec_out_process(packet);
-    if (result == 0) capture_point(packet, CapturePoint::kSentAfterCrypto);
-    return result == 0 || result == kNoEspAssociation;
+    return result == 0 ? pass_protected(packet) : result == kNoEspAssociation;
 }
 
 bool apply_srtp(nf_ifh& packet, const if_node* node, const if_head* head) {
@@ -32,13 +37,14 @@ bool apply_srtp(nf_ifh& packet, const if_node* node, const if_head* head) {
     }
 
     const int result = srtp_out_process(packet);
-    if (result == 0) capture_point(packet, CapturePoint::kSentAfterCrypto);
+    if (result == 0) return pass_protected(packet);
     if (result < 0 && node != nullptr && node->trace) gwk_printk("if_fwd_xmit: trace, error during srtp_out_process\n");
-    return result >= 0;
+    return result > 0;
 }
 
 // Sends a copy with the node's addresses. The head decides about rewriting and protection.
-SendResult send_copy(const nf_ifh& packet, if_node& node, const MacAddress& source_mac, const if_head* head) {
+[[gnu::flatten]] SendResult send_copy(const nf_ifh& packet, if_node& node, const MacAddress& source_mac,
+                                      const if_head* head) {
     nf_ifh copy = copy_packet(packet);
     if (copy.buffer == nullptr) return kNoMemory;
 

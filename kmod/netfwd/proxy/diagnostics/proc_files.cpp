@@ -67,8 +67,8 @@ size_t read_prxtrace(char* buffer, size_t size) {
     return take_trace({buffer, size});
 }
 
-constexpr gwk_proc_operations kInfoOperations{.write = write_prxinfo, .take = read_prxinfo};
-constexpr gwk_proc_operations kTraceOperations{.take = read_prxtrace};
+constexpr gwk_proc_operations kInfoOperations{.write = write_prxinfo, .take = read_prxinfo, .confidential = true};
+constexpr gwk_proc_operations kTraceOperations{.take = read_prxtrace, .confidential = true};
 
 }  // namespace
 

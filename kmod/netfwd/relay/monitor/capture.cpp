@@ -8,6 +8,9 @@
 #include "kmod/netfwd/relay/text.h"
 
 namespace gw::relay {
+
+constinit CaptureState capture_state = CaptureState::kIdle;
+
 namespace {
 
 constexpr char kFileName[] = "relay_dump";
@@ -35,9 +38,6 @@ struct Trigger {
 };
 
 struct Capture {
-    enum class State : uint8_t { kIdle, kArmed, kCaptured };
-
-    State state = State::kIdle;
     Trigger trigger{};
     gwk_timeval time{};
     size_t length = 0;
@@ -64,22 +64,22 @@ int if_proc_write_dump(const char* characters, size_t length) {
 
     const kernel::PacketLock lock;
     if (text_after(text, "stop")) {
-        packet_dump.state = Capture::State::kIdle;
+        capture_state = CaptureState::kIdle;
         return 0;
     }
-    if (packet_dump.state != Capture::State::kIdle) return kAlreadyArmed;
+    if (capture_state != CaptureState::kIdle) return kAlreadyArmed;
     const auto trigger = parse_trigger(text);
     if (!trigger) return kNoPort;
 
     packet_dump.trigger = *trigger;
-    packet_dump.state = Capture::State::kArmed;
+    capture_state = CaptureState::kArmed;
     return 0;
 }
 
 // The console parses this, the letter l behind each part of the time included.
 void if_relay_show_dump(gwk_report* report) {
     const kernel::PacketLock lock;
-    if (packet_dump.state != Capture::State::kCaptured) {
+    if (capture_state != CaptureState::kCaptured) {
         gwk_report_printf(report, "empty");
         return;
     }
@@ -100,22 +100,21 @@ void if_dump_pakcet(const nf_ifh& packet) {
     packet.link.write(out);
     packet_dump.length = out.size() + copy_bytes(MutableBytes{packet_dump.frame}.subspan(out.size()), packet.datagram);
     packet_dump.time = local_time();
-    packet_dump.state = Capture::State::kCaptured;
+    capture_state = CaptureState::kCaptured;
 }
 
-constexpr gwk_proc_operations kFile{if_relay_show_dump, if_proc_write_dump};
+constexpr gwk_proc_operations kFile{.show = if_relay_show_dump, .write = if_proc_write_dump, .confidential = true};
 
 }  // namespace
 
 bool capture_create() {
-    packet_dump.state = Capture::State::kIdle;
+    capture_state = CaptureState::kIdle;
     return gwk_create_proc_file(kFileName, &kFile) == 0;
 }
 
 void capture_destroy() { gwk_remove_proc_file(kFileName); }
 
-void capture_point(const nf_ifh& packet, CapturePoint point) {
-    if (packet_dump.state != Capture::State::kArmed) return;
+void capture_if_wanted(const nf_ifh& packet, CapturePoint point) {
     if (packet_dump.trigger.point() == point && packet_dump.trigger.matches(packet)) if_dump_pakcet(packet);
 }
 

@@ -13,7 +13,14 @@ enum class CapturePoint : uint8_t { kReceivedBeforeCrypto, kReceivedAfterCrypto,
 [[nodiscard]] bool capture_create();
 void capture_destroy();
 
-// Under the packet lock.
-void capture_point(const nf_ifh& packet, CapturePoint point);
+// The rest is used under the packet lock.
+
+enum class CaptureState : uint8_t { kIdle, kArmed, kCaptured };
+extern constinit CaptureState capture_state;
+
+void capture_if_wanted(const nf_ifh& packet, CapturePoint point);
+inline void capture_point(const nf_ifh& packet, CapturePoint point) {
+    if (capture_state == CaptureState::kArmed) capture_if_wanted(packet, point);
+}
 
 }  // namespace gw::relay

@@ -180,7 +180,9 @@ int get_filter_rule(abi::ipblock_get_req& record) {
     return 0;
 }
 
-bool ipblock_has_rules(uint8_t protocol) { return !_ipblock.deny[protocol].empty() || !_ipblock.allow[protocol].empty(); }
+bool ipblock_has_rules(uint8_t protocol) {
+    return !_ipblock.deny[protocol].empty() || !_ipblock.allow[protocol].empty();
+}
 
 bool ipblock_proc_rx(const nf_ifh& packet) {
     const List<FilterRule>& allow = _ipblock.allow[packet.protocol];

@@ -6,17 +6,6 @@
 #include "kmod/netfwd/relay/transmit.h"
 
 namespace gw::relay {
-namespace {
-
-constexpr char kFileName[] = "relay_ipdump";
-
-enum Refusal : int {
-    kBadProtocol = -300,
-    kNoSuchRule = -300,
-    kNoEndChosen = -301,
-    kRuleExists = -302,
-    kOutOfMemory = -303
-};
 
 struct MirrorRule {
     MirrorRule* next = nullptr;
@@ -27,6 +16,20 @@ struct MirrorRule {
     uint32_t copies = 0;
 
     [[nodiscard]] bool has(uint32_t mode_bits) const { return (selector.mode & mode_bits) == mode_bits; }
+};
+
+constinit List<MirrorRule> _ipdump_head;
+
+namespace {
+
+constexpr char kFileName[] = "relay_ipdump";
+
+enum Refusal : int {
+    kBadProtocol = -300,
+    kNoSuchRule = -300,
+    kNoEndChosen = -301,
+    kRuleExists = -302,
+    kOutOfMemory = -303
 };
 
 struct ModeWord {
@@ -46,8 +49,6 @@ constexpr ModeWord kModeWords[] = {
 
 // The mode bits that choose packets, as against how they are sent.
 constexpr uint32_t kSelectingBits = abi::kDumpMacSend - 1;
-
-constinit List<MirrorRule> _ipdump_head;
 
 constexpr bool can_be_mirrored(uint8_t protocol) { return protocol == kProtocolUdp || protocol == kProtocolTcp; }
 
@@ -91,14 +92,6 @@ void ipdump_send(MirrorRule& rule, const nf_ifh& packet) {
     } else {
         gwk_printk(" -ipdump_send: err=%d\n", result);
     }
-}
-
-void check_point(const nf_ifh& packet, uint32_t point) {
-    if (_ipdump_head.empty() || !(packet.is_udp() || packet.is_tcp())) return;
-
-    MirrorRule* rule = ipdump_search(point | abi::kDumpBySource, packet.protocol, packet.source);
-    if (rule == nullptr) rule = ipdump_search(point | abi::kDumpByDestination, packet.protocol, packet.destination);
-    if (rule != nullptr) ipdump_send(*rule, packet);
 }
 
 void show_rules(gwk_report* report) {
@@ -161,9 +154,12 @@ int delete_mirror_rules(const abi::ipdump_del_req& request) {
     return 0;
 }
 
-void ipdump_rx_bcr(const nf_ifh& packet) { check_point(packet, abi::kDumpReceived | abi::kDumpBeforeCrypto); }
-void ipdump_rx_acr(const nf_ifh& packet) { check_point(packet, abi::kDumpReceived | abi::kDumpAfterCrypto); }
-void ipdump_tx_bcr(const nf_ifh& packet) { check_point(packet, abi::kDumpSent | abi::kDumpBeforeCrypto); }
-void ipdump_tx_acr(const nf_ifh& packet) { check_point(packet, abi::kDumpSent | abi::kDumpAfterCrypto); }
+void apply_mirror_rules(const nf_ifh& packet, uint32_t point) {
+    if (!packet.is_udp() && !packet.is_tcp()) return;
+
+    MirrorRule* rule = ipdump_search(point | abi::kDumpBySource, packet.protocol, packet.source);
+    if (rule == nullptr) rule = ipdump_search(point | abi::kDumpByDestination, packet.protocol, packet.destination);
+    if (rule != nullptr) ipdump_send(*rule, packet);
+}
 
 }  // namespace gw::relay

@@ -85,7 +85,7 @@ void DiscardList::clear() {
 }
 
 int if_filter_ssrc(const nf_ifh& packet, if_head& head) {
-    if (!head.has(kHeadSsrcFilter | kHeadSsrcLock | kHeadDiscardList)) return kPass;
+    if (!head.has(kHeadChecksSsrc)) return kPass;
     if (!is_rtp_version_2(packet.payload())) return kNotRtp;
     const auto ssrc = read_ssrc(packet.payload(), head.has(kHeadRtcp));
     if (!ssrc) return kTooShort;

@@ -80,7 +80,9 @@ std::optional<ProtectedParts> append_trailer(nf_ifh& packet, const MasterKey& ma
     return parts;
 }
 
-bool begins_with(Bytes secret, Bytes start) { return start.empty() || gwk_secrets_equal(secret.data(), start.data(), start.size()); }
+bool begins_with(Bytes secret, Bytes start) {
+    return start.empty() || gwk_secrets_equal(secret.data(), start.data(), start.size());
+}
 
 // ---- Authentication
 

@@ -189,6 +189,14 @@ TEST_F(MediaSecurity, BadPacketsAmidAStreamMoveOnlyErrorCounters) {
     EXPECT_TRUE(std::regex_search(proc("relay_ports"), std::regex{"8002: +15 +0 +13 +0 +13 "}));
 }
 
+TEST_F(MediaSecurity, AProtectedPacketThatOutgrowsTheMtuIsDropped) {
+    constexpr size_t kLongestVoice = 1500 - 28 - 12 - 10;
+    const auto voice = [](uint16_t sequence, size_t size) { return head_of(rtp_packet(sequence), 12) + Buffer(size); };
+    add_both_ways(srtp_record(0, kBoardEnd, keys));
+    EXPECT_EQ(sent(voice(1, kLongestVoice)).size(), 1500U - 28);
+    EXPECT_TRUE(sent(voice(2, kLongestVoice + 1)).empty());
+}
+
 TEST_F(MediaSecurity, ReplaysPassOnlyOnBoundContexts) {
     const Buffer old = peer.protect(voice_packet(5000)).value();
     const Buffer recent = peer.protect(voice_packet(5200)).value();
