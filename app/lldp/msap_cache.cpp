@@ -7,6 +7,9 @@
 namespace gw::lldp {
 
 void update_msap_cache(lldp_port& port, Neighbour neighbour) {
+    // A waiting frame goes before DELETE_INFO, so on a busy port the state machine never gets to the aged records.
+    mibDeleteObjects(port);
+
     std::vector<Neighbour>& cache = port.msap_cache;
     if (const auto known = std::ranges::find(cache, neighbour.msap, &Neighbour::msap); known != cache.end()) {
         debug_lldp_printf(Trace::kMsap, "MSAP Cache Hit on %s\n", port.name());

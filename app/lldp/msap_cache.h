@@ -8,7 +8,7 @@ namespace gw::lldp {
 // Further new neighbours are not cached.
 inline constexpr size_t kMaxNeighbours = 64;
 
-// Replaces the neighbour's record, or adds it.
+// Replaces the neighbour's record, or adds it. Records whose time is up are removed first.
 void update_msap_cache(lldp_port& port, Neighbour neighbour);
 
 // One second has passed. Sets rxInfoAge when a neighbour's time is up.

@@ -140,6 +140,12 @@ TEST_F(Lldp, AnnouncesAtOnceAndThenEvery31TicksHoweverBusyTheLan) {
     EXPECT_EQ(port().tx.statsFramesOutTotal, 3U);
     EXPECT_EQ(port().msap_cache.size(), kMaxNeighbours);
     EXPECT_GE(port().msap_cache.back().rxInfoTTL, 120 - 31) << "frames do not age a neighbour";
+
+    for (int frame = 1; frame <= 125 * 4; ++frame) {
+        sim::clock::advance(250ms);
+        receive(neighbour(1, 120));
+    }
+    EXPECT_EQ(port().msap_cache.size(), 1U) << "the silent neighbours go while frames keep coming";
 }
 
 TEST_F(Lldp, SendsNothingWhileOffButShowsItsPort) {
