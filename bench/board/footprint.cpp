@@ -1,5 +1,6 @@
 // What the board costs its host, models included: the processor while it is idle, and memory with every channel busy.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -47,17 +48,25 @@ Seconds processor_time(pid_t process) {
     return std::chrono::seconds{used.tv_sec} + std::chrono::nanoseconds{used.tv_nsec};
 }
 
+// Over the case's iterations, each a sleep.
+void measure_load(benchmark::State& state, pid_t process, sim::clock::Duration sleep) {
+    const auto start = sim::clock::now();
+    const Seconds before = processor_time(process);
+    for ([[maybe_unused]] auto iteration : state) sim::clock::sleep(sleep);
+    state.counters["figure"] = 100 * (processor_time(process) - before) / (sim::clock::now() - start);
+    state.SetLabel("% of a core");
+}
+
 void idle_board_processor(benchmark::State& state) {
     Site site;
     if (!site.boot()) return state.SkipWithError("the board did not register");
-
-    const auto start = sim::clock::now();
-    const Seconds before = processor_time(site.world.board_pid());
-    for ([[maybe_unused]] auto iteration : state) sim::clock::sleep(1s);
-    state.counters["figure"] = 100 * (processor_time(site.world.board_pid()) - before) / (sim::clock::now() - start);
-    state.SetLabel("% of a core");
+    measure_load(state, site.world.board_pid(), 1s);
 }
 BENCHMARK(idle_board_processor)->Iterations(10);
+
+// The firmware's threads poll, some 1700 times a second together, and hosts differ widely in what a wake-up costs.
+void floor_wake_every_ms(benchmark::State& state) { measure_load(state, getpid(), 1ms); }
+BENCHMARK(floor_wake_every_ms)->Iterations(3000);
 
 void memory_with_8_calls(benchmark::State& state) {
     Site site;
@@ -80,6 +89,7 @@ void memory_with_8_calls(benchmark::State& state) {
 BENCHMARK(memory_with_8_calls)->Iterations(5);
 
 const Comparison processor{"idle_board_processor", 5.0};
+const Comparison waking{"idle_board_processor", "floor_wake_every_ms"};
 const Comparison memory{"memory_with_8_calls", 16.0};
 
 }  // namespace

@@ -17,11 +17,17 @@ using namespace std::chrono_literals;
 // firmware a burst of frames that no line can carry.
 constexpr clock::Duration kLongestCatchUp = 25ms;
 
+// Waking up is nearly all that an idle board costs its host, so lines that have been quiet this long get their ticks
+// in larger batches.
+constexpr clock::Duration kQuietAfter = 500ms;
+
 [[noreturn]] void run(TransceiverBank& bank) {
-    const auto pause = std::max<std::chrono::nanoseconds>(clock::real_time(2ms), 500us);
+    clock::Duration quiet_from{};
     for (clock::Duration next_tick = clock::now();;) {
-        std::this_thread::sleep_for(pause);
+        const auto pause = clock::real_time(next_tick < quiet_from ? 2ms : 10ms);
+        std::this_thread::sleep_for(std::max<std::chrono::nanoseconds>(pause, 500us));
         const clock::Duration now = clock::now();
+        if (bank.take_activity()) quiet_from = now + kQuietAfter;
         for (next_tick = std::max(next_tick, now - kLongestCatchUp); next_tick <= now; next_tick += 1ms) bank.tick();
     }
 }

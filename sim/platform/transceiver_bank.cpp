@@ -70,6 +70,7 @@ TransceiverBank::TransceiverBank(GpioModel& gpio, LineSender send) : gpio_(gpio)
         };
         const auto write = [this, &chip](uint32_t offset, uint32_t value) {
             chip.write(offset, static_cast<uint8_t>(value));
+            active_ = true;
             update_requests();
         };
         kernel::attach_registers(Peb3086Model::kPhysicalAddresses[number], {read, write});
@@ -90,6 +91,7 @@ void TransceiverBank::update_requests() {
 void TransceiverBank::receive(unsigned line, LineRecord kind, Bytes data) {
     if (line >= kLineCount || (kind > LineRecord::kB2Frame && kind != LineRecord::kPlugs)) return;
     Line& to = lines_[line];
+    active_ = true;
     kernel::with_bus([&] {
         if (kind == LineRecord::kPlugs) {
             const bool plugged = ByteReader{data}.u8() != 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
     // A millisecond, and then the interrupt for as long as it is requested.
     void tick();
+
+    // Whether a register has been written or a line has brought something since the last call.
+    [[nodiscard]] bool take_activity() { return active_.exchange(false); }
 
     // For sim/control, behind the word "peb":
     //     LINE deactivate             the far end takes the line down
@@ -61,6 +65,7 @@ private:
     GpioModel& gpio_;
     LineSender send_;
     std::array<Line, kLineCount> lines_;
+    std::atomic<bool> active_{false};
 };
 
 }  // namespace gw::sim
