@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "sim/host/sockets.h"
 #include "tests/system/console_user.h"
 #include "tests/system/whole_call.h"
 
@@ -117,7 +118,7 @@ protected:
         return last;
     }
 
-    CallingBoard site_{{.speed = from_environment("GW_ENDURANCE_SPEED", 3)}};
+    CallingBoard site_{{.speed = from_environment("GW_ENDURANCE_SPEED", 3), .config = {{"LLDP_MEDCTRL_LAN1", "1"}}}};
     std::atomic<unsigned> carried_{0};
     std::atomic<unsigned> dropped_{0};
     std::atomic<unsigned> damaged_frames_{0};
@@ -160,13 +161,26 @@ private:
         look_around(serial);
         serial.type("x\r");
         ASSERT_TRUE(serial.expect("Maintenance Utility"));
+        announce_network_policy();
+    }
+
+    // One of four switches, whose word holds for 2 s, gives voice another code point than the last did.
+    void announce_network_policy() {
+        const auto neighbour = static_cast<uint8_t>(visits_ % 4);
+        const auto dscp = static_cast<uint8_t>(40 + neighbour);
+        const Buffer frame = hex("01 80 C2 00 00 0E  02 00 00 00 00 02  88 CC  02 07 04 02 00 00 00 01") +
+                             Buffer{neighbour} + hex("04 02 07 31  06 02 00 02  FE 07 00 12 BB 01 00 03 04") +
+                             hex("FE 08 00 12 BB 02 01 00 00") + Buffer{dscp} + hex("00 00");
+        const sim::Descriptor lan = sim::packet_socket("lan0");
+        ASSERT_EQ(write(lan.get(), frame.data(), frame.size()), std::ssize(frame));
+        ASSERT_TRUE(site_.board.console().expect("DSCP Value          : " + std::to_string(dscp)));
     }
 
     // The calls print too, so only the answers are looked for, and not the echo.
     static void look_around(Terminal& terminal) {
         const std::pair<std::string, const char*> questions[] = {
             {"ver msp", "MSP version"}, {"dp l3", "layer3 states"},   {"ts", "entry=Maint_Task"},
-            {"rp all", kPrompt.data()}, {"srtp all", kPrompt.data()},
+            {"rp all", kPrompt.data()}, {"srtp all", kPrompt.data()}, {"lldp show", "LLDP Information"},
         };
         for (const auto& [command, answer] : questions) {
             terminal.type(command + "\r");

@@ -77,7 +77,7 @@ private:
 };
 
 TEST(Faults, TheKorbVanishesAndReturns) {
-    Mishap site{10};
+    Mishap site{5};
     const auto vanish = [&](bool gone) { site.korb.link().set_faults({.silent = gone}); };
     ASSERT_TRUE(site.set_up(0) && site.set_up(1));
 
@@ -95,6 +95,7 @@ TEST(Faults, TheKorbVanishesAndReturns) {
     // It stays away until the board, which has had a poll, restarts.
     ASSERT_TRUE(site.korb.command(0, kPoll) && site.korb.sync());
     vanish(true);
+    site.board.control("clock speed 50");
     ASSERT_TRUE(wait_until([&] { return site.board.boots() == 2; }, 3 * kDeadline));
     vanish(false);
     site.expect_recovered_from_restart(2);

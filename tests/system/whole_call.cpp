@@ -21,9 +21,18 @@ constexpr auto kCallersPatience = 40s;
 // A withdrawn offer keeps its channel for T312.
 constexpr auto kRedialPause = 7s;
 
-// Clear of the fax tones.
+// Multiples of 20 Hz, clear of the fax tones.
 double phones_tone(unsigned port) { return 300 + 40 * port; }
 double far_partys_tone(unsigned port) { return 1300 + 40 * port; }
+
+// 50 ms over and over: sixteen voices on a fast clock would keep a processor busy with sines.
+sim::far_party::Voice hum(double hz) {
+    Buffer loop(400);
+    sim::far_party::sine_voice(hz)(loop);
+    return [loop, at = size_t{0}](MutableBytes samples) mutable {
+        for (uint8_t& sample : samples) sample = loop[at++ % loop.size()];
+    };
+}
 
 std::string default_key_of(const Board& board) {
     const std::string name = "\nmedia_default_key=";
@@ -139,8 +148,8 @@ bool CallingBoard::connect_voice(unsigned port, Protection protection) {
     }
     if (!sim::korb_voice::connect_call(korb, port, call)) return false;
 
-    party.speak(rtp_address(port), sine_voice(far_partys_tone(port)));
-    speak(port, sine_voice(phones_tone(port)));
+    party.speak(rtp_address(port), hum(far_partys_tone(port)));
+    speak(port, hum(phones_tone(port)));
     return true;
 }
 

@@ -247,7 +247,10 @@ void Station::indicate(Indication indication) {
 
 void Station::send_voice(BChannel channel) {
     Bearer& bearer = bearers_[raw(channel)];
-    for (; bearer.voice && bearer.spoken_until <= clock::now(); bearer.spoken_until += kVoiceBlock) {
+
+    // Read once: on a starved host the loop would never catch up, and the D channel would wait for it.
+    const clock::Duration now = clock::now();
+    for (; bearer.voice && bearer.spoken_until <= now; bearer.spoken_until += kVoiceBlock) {
         LineRecord record{samples_on(channel), Octets(kSamplesPerBlock)};
         bearer.voice(record.data);
         if (socket_.backlog() < kMostVoiceBacklog) socket_.send(record);
