@@ -99,7 +99,11 @@ TEST(LldpAgent, RestartsLeaveOneAgentAndSignalsEndTheProgram) {
     const size_t threads = entries(board, "task");
     const size_t descriptors = entries(board, "fd");
     for (int round = 0; round < 10; ++round) {
-        run(console, "lldp set 0 0");
+        // The agent ends on its own after the switch-off, so its farewell may follow the prompt: wait for it, or it
+        // lands in the echo of the next command.
+        if (!contains(run(console, "lldp set 0 0"), "Destroy _lldpEvtThread")) {
+            ASSERT_TRUE(console.expect("Destroy _lldpEvtThread"));
+        }
         run(console, "lldp set 1 0");
     }
     EXPECT_PRED2(contains, run(console, "lldp start"), "Destroy _lldpEvtThread");
