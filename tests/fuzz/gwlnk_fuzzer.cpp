@@ -4,6 +4,7 @@
 // A step is a choice (call id and ticks), a code, a length and the body.
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/callctl/board/start.h"
 #include "app/callctl/gwlnk/dispatcher.h"

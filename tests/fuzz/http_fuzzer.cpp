@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 #include "app/core/board.h"
 #include "app/core/config_store.h"

@@ -3,6 +3,7 @@
 // let the DSP's packets out as they came while the stream is protected.
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "kmod/kernel/kernel.h"
 #include "sim/kernel/machine.h"

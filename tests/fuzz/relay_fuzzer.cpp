@@ -1,6 +1,7 @@
 // netfwd with every feature on. An input is a series of steps: packets for the hooks, commands and /proc writes.
 // Whatever they are, the module must keep to its buffers and give all its memory back.
 #include <cstdlib>
+#include <tuple>
 
 #include "common/abi/netfwd_events.h"
 #include "common/abi/netfwd_monitor.h"

@@ -1,5 +1,6 @@
 // What an upgrade reads: a merge file behind a good signature, a pack, TFTP packets and FTP replies.
 #include <filesystem>
+#include <tuple>
 
 #include "app/core/settings.h"
 #include "app/core/text.h"
