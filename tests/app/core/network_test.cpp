@@ -63,6 +63,14 @@ protected:
         return data;
     }
 
+    // A new link also carries the kernel's own IPv6 chatter, which the tap passes over.
+    static Buffer receive_ipv4(const sim::Descriptor& tap) {
+        for (;;) {
+            Buffer frame = receive(tap);
+            if (frame.size() < 14 || frame[12] != 0x86 || frame[13] != 0xDD) return frame;
+        }
+    }
+
     static inline sim::Descriptor peer;
 };
 
@@ -95,12 +103,12 @@ TEST_F(Lan, RawFramesAreFragmentedAsAKernelExpects) {
                   static_cast<int>(row.frames.back()));
         EXPECT_EQ(receive(receiver), data);
 
-        const Buffer first = receive(tap);
+        const Buffer first = receive_ipv4(tap);
         ASSERT_EQ(first.size(), row.frames[0]);
         EXPECT_EQ(first[15], tos);
         EXPECT_EQ(to_hex(Bytes{first}.subspan(26, 12)), "0A 0A 0A FD 0A 0A 0A 02 15 D4 1B 58");
         EXPECT_EQ(to_hex(Bytes{first}.subspan(40, 2)), "00 00");
-        for (size_t i = 1; i < row.frames.size(); ++i) EXPECT_EQ(receive(tap).size(), row.frames[i]);
+        for (size_t i = 1; i < row.frames.size(); ++i) EXPECT_EQ(receive_ipv4(tap).size(), row.frames[i]);
     }
 
     // With a checksum, which the peer verifies.
