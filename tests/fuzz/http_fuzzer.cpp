@@ -49,9 +49,9 @@ void serve(std::string_view request, size_t read_size) {
     std::array<int, 2> ends{};
     require(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends.data()) == 0);
     const Descriptor client{ends[0]};
-    HttpSocket slot{SocketState::kReceiving, Descriptor{ends[1]}, 1};
+    HttpSocket slot{HTTPSOCKETSTATE_RECEIVING, Descriptor{ends[1]}, 1};
 
-    while (slot.hssState == SocketState::kReceiving) {
+    while (slot.hssState == HTTPSOCKETSTATE_RECEIVING) {
         const ssize_t sent = send(client.get(), request.data(), std::min(request.size(), read_size), MSG_NOSIGNAL);
         if (sent > 0) request.remove_prefix(static_cast<size_t>(sent));
         if (request.empty()) shutdown(client.get(), SHUT_WR);
@@ -60,7 +60,7 @@ void serve(std::string_view request, size_t read_size) {
 
     const size_t announced = slot.response.content_length;
     std::string response;
-    while (slot.hssState == SocketState::kSending) {
+    while (slot.hssState == HTTPSOCKETSTATE_SENDING) {
         _HttpProcessSocket(slot);
         std::ignore = receive_into(client, response, 4096);
     }

@@ -76,6 +76,19 @@ bool store(FtpData& data, Bytes piece) {
     return true;
 }
 
+// Once the whole image is there, the rest of it goes to the file at the first quiet moment.
+bool write_complete_image(FtpData& data) {
+    DownloadFile& file = *data.file;
+    const size_t count = file.held();
+    if (!data.has_expected_size() || count == 0) return true;
+    if (!file.write(count)) {
+        mt_printf("FTP DataSocketProcess Err 4 \r\n");
+        return false;
+    }
+    mt_printf("FTP Write 4 [%zu] Addr [0x%zX]\r\n", count, file.written());
+    return true;
+}
+
 bool receive(FtpData& data) {
     const bool readable = platform::wait_readable(data.socket.get(), kStep);
     std::string piece;
@@ -88,6 +101,7 @@ bool receive(FtpData& data) {
         data.activity.refresh();
         return store(data, text_bytes(piece));
     }
+    if (!readable && !write_complete_image(data)) return false;
     if (!data.activity.expired()) return true;
     mt_printf("FTP timeout %d [%zu]\r\n", readable ? 7 : 3, data.received());
     return false;

@@ -33,7 +33,8 @@ enum class State : uint8_t {
     kDone,
 };
 
-struct Session {
+// The client's state for one control dialogue.
+struct strFTPCliSocket {
     bool passive = false;
     Descriptor control;
     std::string received;
@@ -46,24 +47,24 @@ struct Session {
 // The next state; none when the step has failed.
 using Next = std::optional<State>;
 
-Next send(Session& session, const std::string& command, State next) {
+Next send(strFTPCliSocket& session, const std::string& command, State next) {
     return _SendData_NonBlock(session.control, command + "\r\n") ? Next{next} : std::nullopt;
 }
 
-Next send_user(Session& session, const FtpReply& /*reply*/) {
+Next send_user(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     return send(session, "USER user " + _FTPGetMACAddress(), State::kUserAccepted);
 }
 
-Next send_password(Session& session, const FtpReply& /*reply*/) {
+Next send_password(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     const auto password = core::setting("upgrade_ftp_password");
     return password ? send(session, "PASS " + *password, State::kLoggedIn) : std::nullopt;
 }
 
-Next send_type(Session& session, const FtpReply& /*reply*/) {
+Next send_type(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     return send(session, "TYPE I", session.passive ? State::kTypeSetPassive : State::kTypeSetActive);
 }
 
-Next send_port(Session& session, const FtpReply& /*reply*/) {
+Next send_port(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     const uint32_t address = _FTPGetIPAddress();
     if (address == 0 || !_MakeDataListenSocket(session.data, address)) {
         mt_printf("FTP %s Fail \r\n", address == 0 ? "Get IP Address" : "Make Listen Socket");
@@ -75,27 +76,29 @@ Next send_port(Session& session, const FtpReply& /*reply*/) {
     return send(session, core::format("PORT %s,%d,%d", host.c_str(), kPort >> 8, kPort & 0xFF), State::kPortAccepted);
 }
 
-Next send_pasv(Session& session, const FtpReply& /*reply*/) { return send(session, "PASV", State::kPassiveAddress); }
+Next send_pasv(strFTPCliSocket& session, const FtpReply& /*reply*/) {
+    return send(session, "PASV", State::kPassiveAddress);
+}
 
-Next send_retr(Session& session, const FtpReply& /*reply*/) {
+Next send_retr(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     return send(session, core::format("RETR %s", core::FTP_ROM_FILENAME), State::kTransferStart);
 }
 
-Next take_address(Session& session, const FtpReply& reply) {
+Next take_address(strFTPCliSocket& session, const FtpReply& reply) {
     const auto server = _FTPGetDataServInfo(reply.text);
     if (!server) return std::nullopt;
     session.data.server = *server;
     return send_retr(session, reply);
 }
 
-Next take_size(Session& session, const FtpReply& reply) {
+Next take_size(strFTPCliSocket& session, const FtpReply& reply) {
     session.data.expected_size = leading_number(reply.text).value_or(0);
     session.data.activity.refresh();
     return State::kTransferEnd;
 }
 
 // After a success the board restarts without waiting for the answer.
-State quit(Session& session) {
+State quit(strFTPCliSocket& session) {
     const bool installed = session.result == InstallResult::kInstalled;
     const Next next =
         send(session, installed ? "QUIT TRUE" : "QUIT FALSE", installed ? State::kDone : State::kFarewell);
@@ -104,7 +107,7 @@ State quit(Session& session) {
 }
 
 // `error_number` tells, on the console, at which point a short file was noticed.
-void install_file(Session& session, int error_number) {
+void install_file(strFTPCliSocket& session, int error_number) {
     FtpData& data = session.data;
     if (!data.file || (data.expected_size != 0 && !data.has_expected_size())) {
         mt_printf("FTP Receive Fail [Err %d] \r\n", error_number);
@@ -121,21 +124,21 @@ void install_file(Session& session, int error_number) {
 }
 
 // The server has sent all, but the board may not have read it yet.
-Next complete_transfer(Session& session, const FtpReply& /*reply*/) {
+Next complete_transfer(strFTPCliSocket& session, const FtpReply& /*reply*/) {
     while (!session.data.has_expected_size() && _FTPCliDataSocketProcess(session.data)) {
     }
     install_file(session, 3);
     return quit(session);
 }
 
-Next take_farewell(Session& /*session*/, const FtpReply& /*reply*/) {
+Next take_farewell(strFTPCliSocket& /*session*/, const FtpReply& /*reply*/) {
     mt_printf("FTP Control End Msg Receive \r\n");
     return State::kDone;
 }
 
 struct Step {
     const char* expected_code;
-    Next (*act)(Session&, const FtpReply&);
+    Next (*act)(strFTPCliSocket&, const FtpReply&);
 };
 
 // clang-format off
@@ -153,7 +156,7 @@ constexpr std::array<Step, raw(State::kDone)> kSteps{{
 }};
 // clang-format on
 
-State act_on_reply(Session& session, const FtpReply& reply) {
+State act_on_reply(strFTPCliSocket& session, const FtpReply& reply) {
     mt_printf("FTP << %s \r\n", reply.line.c_str());
     session.activity.refresh();
 
@@ -171,7 +174,7 @@ State act_on_reply(Session& session, const FtpReply& reply) {
     return State::kDone;
 }
 
-State await_reply(Session& session) {
+State await_reply(strFTPCliSocket& session) {
     const bool transferring = session.state == State::kTransferEnd;
     if (platform::wait_readable(session.control.get(), transferring ? 0s : 1s)) {
         if (receive_into(session.control, session.received, kLongestFtpReply)) return session.state;
@@ -189,7 +192,7 @@ State await_reply(Session& session) {
     return State::kDone;
 }
 
-void _FTPCLI_ProcessCMD(Session& session) {
+void _FTPCLI_ProcessCMD(strFTPCliSocket& session) {
     session.activity.refresh();
     while (session.state != State::kDone) {
         const auto reply = take_reply(session.received);
@@ -197,7 +200,7 @@ void _FTPCLI_ProcessCMD(Session& session) {
     }
 }
 
-bool connect_control(Session& session, uint32_t server) {
+bool connect_control(strFTPCliSocket& session, uint32_t server) {
     const uint32_t own_address = _FTPGetIPAddress();
     mt_printf("My IP Addr %s \r\n", core::ipv4_inet_htoa(own_address).c_str());
     session.control = bound_socket(own_address, kOwnControlPort);
@@ -207,7 +210,7 @@ bool connect_control(Session& session, uint32_t server) {
     return false;
 }
 
-void _FTPCliSocketClose(Session& session) {
+void _FTPCliSocketClose(strFTPCliSocket& session) {
     const auto close = [](Descriptor& socket, const char* message) {
         if (!socket) return;
         mt_printf(message, socket.get());
@@ -221,7 +224,7 @@ void _FTPCliSocketClose(Session& session) {
 }  // namespace
 
 InstallResult upgrade_from_ftp_server(uint32_t server, bool passive) {
-    Session session;
+    strFTPCliSocket session;
     session.passive = passive;
     session.data.server.address = server;
     if (server != 0 && connect_control(session, server)) _FTPCLI_ProcessCMD(session);

@@ -9,12 +9,12 @@ namespace gw::web {
 
 void _HttpCloseSocket(HttpSocket& slot) {
     const auto address = reinterpret_cast<uintptr_t>(&slot);
-    if (slot.hssState == SocketState::kNotInUse) {
+    if (slot.hssState == HTTPSOCKETSTATE_NOTINUSE) {
         core::mt_printf("Warning : closing a http socket (phsSkt=%" PRIxPTR ") that is already closed ! \r\n", address);
         return;
     }
-    core::mt_printf("Http socket %d closed (phsSkt=%" PRIxPTR ")\r\n", slot.socket.get(), address);
-    close_connection(slot.socket);
+    core::mt_printf("Http socket %d closed (phsSkt=%" PRIxPTR ")\r\n", slot.iSocket.get(), address);
+    close_connection(slot.iSocket);
     slot = {};
 }
 

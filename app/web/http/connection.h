@@ -10,7 +10,12 @@
 
 namespace gw::web {
 
-enum class SocketState : uint8_t { kNotInUse, kReceiving, kSending };
+// The state word keeps its established values.
+enum HttpSocketState : uint8_t {
+    HTTPSOCKETSTATE_NOTINUSE = 0,
+    HTTPSOCKETSTATE_SENDING = 2,
+    HTTPSOCKETSTATE_RECEIVING = 3,
+};
 
 // The body is `text`, or else `file`.
 struct HttpResponse {
@@ -26,8 +31,8 @@ struct HttpResponse {
 };
 
 struct HttpSocket {
-    SocketState hssState = SocketState::kNotInUse;
-    Descriptor socket;
+    HttpSocketState hssState = HTTPSOCKETSTATE_NOTINUSE;
+    Descriptor iSocket;
     uint32_t peer = 0;  // host order
     platform::Duration expiry{};
 

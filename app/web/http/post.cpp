@@ -79,7 +79,7 @@ HttpPostVars _HttpProcessPostVars(std::string_view body, bool peer_accepted) {
 void finish_multipart(HttpSocket& slot) {
     HttpMultipartInfo info = std::move(*slot.pxMultipartInfo);
     slot.pxMultipartInfo.reset();
-    mt_printf("Multipart POST on socket %d complete!\r\n", slot.socket.get());
+    mt_printf("Multipart POST on socket %d complete!\r\n", slot.iSocket.get());
 
     if (!info.upload_succeeded) return _HttpNotifyPostVars(slot, std::move(info.form));
     _HttpRedirect(slot, *info.upload_succeeded ? "upsuccess.htm" : "upfail.htm");
@@ -87,7 +87,7 @@ void finish_multipart(HttpSocket& slot) {
 
 void use_multipart_bytes(HttpSocket& slot) {
     slot.keep_alive();
-    switch (parse_multipart(*slot.pxMultipartInfo, _HttpCheckAuthentication(slot.peer), slot.socket.get())) {
+    switch (parse_multipart(*slot.pxMultipartInfo, _HttpCheckAuthentication(slot.peer), slot.iSocket.get())) {
         case FormProgress::kNeedsMore: break;
         case FormProgress::kComplete: finish_multipart(slot); break;
         case FormProgress::kMalformed: _HttpCloseSocket(slot); break;
@@ -95,7 +95,7 @@ void use_multipart_bytes(HttpSocket& slot) {
 }
 
 void start_multipart(HttpSocket& slot, std::string_view header, std::string_view body) {
-    const int socket = slot.socket.get();
+    const int socket = slot.iSocket.get();
     mt_printf("Http multipart POST received on socket %d\r\n", socket);
     slot.pxMultipartInfo = begin_multipart(header, body);
     if (slot.pxMultipartInfo) return use_multipart_bytes(slot);
@@ -112,7 +112,7 @@ void _HttpProcessPost(HttpSocket& slot) {
     const bool multipart = text_behind(header, "multipart/form-data").has_value();
     if (header.size() == request.size()) {
         if (multipart) {
-            mt_printf("Http multipart POST on socket %d waiting for additional header info\r\n", slot.socket.get());
+            mt_printf("Http multipart POST on socket %d waiting for additional header info\r\n", slot.iSocket.get());
         }
         return;
     }
@@ -132,7 +132,7 @@ void _HttpProcessPost(HttpSocket& slot) {
 
 void _HttpProcessMultipartPost(HttpSocket& slot) {
     std::string& held = slot.pxMultipartInfo->held;
-    const auto count = receive_into(slot.socket, held, HttpMultipartInfo::kBufferSize - held.size());
+    const auto count = receive_into(slot.iSocket, held, HttpMultipartInfo::kBufferSize - held.size());
     if (!count) return close_with(slot, "Socket closed by peer\r\n");
     if (*count != 0) use_multipart_bytes(slot);
 }

@@ -31,7 +31,7 @@ void read_request(HttpSocket& slot) {
     const size_t room = kLongestRequest - slot.request.size();
     if (room == 0) return close_with(slot, "Error! Http max buffer size reached\r\n");
 
-    const auto count = receive_into(slot.socket, slot.request, std::min(kReadSize, room));
+    const auto count = receive_into(slot.iSocket, slot.request, std::min(kReadSize, room));
     if (!count) return _HttpCloseSocket(slot);
     if (*count == 0) return;
 
@@ -48,7 +48,7 @@ void read_request(HttpSocket& slot) {
 }  // namespace
 
 void _HttpProcessSocket(HttpSocket& slot) {
-    if (slot.hssState == SocketState::kSending) return continue_response(slot);
+    if (slot.hssState == HTTPSOCKETSTATE_SENDING) return continue_response(slot);
     slot.pxMultipartInfo ? _HttpProcessMultipartPost(slot) : read_request(slot);
 }
 

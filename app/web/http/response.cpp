@@ -66,7 +66,7 @@ std::optional<std::string> read_at(const Descriptor& file, size_t offset, size_t
 void begin_sending(HttpSocket& slot, HttpResponse response) {
     slot.request = {};
     slot.response = std::move(response);
-    slot.hssState = SocketState::kSending;
+    slot.hssState = HTTPSOCKETSTATE_SENDING;
     slot.keep_alive();
 }
 
@@ -124,7 +124,7 @@ void send_header(HttpSocket& slot) {
         "Content-type: %s\r\n\r\n",
         slot.response.content_length, slot.response.content_type);
 
-    const int socket = slot.socket.get();
+    const int socket = slot.iSocket.get();
     const ssize_t sent = _HttpSafeSend(socket, header);
     if (sent != static_cast<ssize_t>(header.size())) {
         return close_with(slot, "Http failed to send header on %d, %zd of %zu sent (errno %d)\r\n", socket, sent,
@@ -144,10 +144,10 @@ void send_chunk(HttpSocket& slot) {
     const auto chunk = _HttpLoadFileChunk(slot.response);
     if (!chunk) return close_with(slot, "Error! Http could not access file\r\n");
 
-    const ssize_t sent = _HttpSafeSend(slot.socket.get(), *chunk);
+    const ssize_t sent = _HttpSafeSend(slot.iSocket.get(), *chunk);
     if (sent < 0) return _HttpCloseSocket(slot);
     mt_printf("Http sent %zd bytes of %s on socket %d\r\n", sent, slot.response.bRawDataSend ? "raw data" : "file",
-              slot.socket.get());
+              slot.iSocket.get());
     slot.response.body_sent += static_cast<size_t>(sent);
     slot.keep_alive();
 }
@@ -163,7 +163,7 @@ void _HttpSendRawDataChunk(HttpSocket& slot) { all_sent(slot.response) ? _HttpCl
 void _HttpSendFileChunk(HttpSocket& slot) {
     if (!all_sent(slot.response)) {
         send_next(slot);
-        if (slot.hssState == SocketState::kSending) platform::sleep(kChunkPause);
+        if (slot.hssState == HTTPSOCKETSTATE_SENDING) platform::sleep(kChunkPause);
     } else if (++slot.response.passes_after_end < kPassesAfterEnd) {
         platform::sleep(kEndPause);
     } else {
@@ -175,7 +175,7 @@ void _HttpSendFileChunk(HttpSocket& slot) {
 
 void _HttpStartSendFile(HttpSocket& slot, std::string_view name) {
     if (name.empty()) name = g_chDefaultPage;
-    mt_printf("Http GET for file %s on socket %d\r\n", std::string{name}.c_str(), slot.socket.get());
+    mt_printf("Http GET for file %s on socket %d\r\n", std::string{name}.c_str(), slot.iSocket.get());
 
     const FileType* type = type_of(name);
     if (type == nullptr) return close_with(slot, "Unknown file type :%s\r\n", std::string{name}.c_str());
@@ -196,7 +196,7 @@ void start_generated_page(HttpSocket& slot, Descriptor page) {
 
 void _HttpRedirect(HttpSocket& slot, std::string_view target) {
     std::string url{target.substr(0, kLongestValue)};
-    mt_printf("Http redirection to file %s on socket %d\r\n", url.c_str(), slot.socket.get());
+    mt_printf("Http redirection to file %s on socket %d\r\n", url.c_str(), slot.iSocket.get());
 
     // Anyone may name the target, and a variable may be any configuration key.
     if (_HttpCheckAuthentication(slot.peer)) url = _HttpSubstVariables(std::move(url));

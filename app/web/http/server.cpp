@@ -57,7 +57,7 @@ void HttpServer::follow_port() {
 
 HttpSocket* HttpServer::free_slot() {
     for (HttpSocket& slot : slots_) {
-        if (slot.hssState == SocketState::kNotInUse) return &slot;
+        if (slot.hssState == HTTPSOCKETSTATE_NOTINUSE) return &slot;
     }
     return nullptr;
 }
@@ -71,7 +71,7 @@ void HttpServer::accept_client() {
 
     mt_printf("Http connection on socket %d\r\n", client.socket.get());
     if (const uint16_t bytes = g_nSocketRcvBuf; bytes != 0) set_receive_buffer(client.socket, bytes);
-    *slot = {SocketState::kReceiving, std::move(client.socket), client.peer};
+    *slot = {HTTPSOCKETSTATE_RECEIVING, std::move(client.socket), client.peer};
     slot->keep_alive();
 }
 
@@ -81,8 +81,8 @@ void HttpServer::pass() {
     std::array<pollfd, 1 + std::tuple_size_v<decltype(slots_)>> wanted{};
     wanted.back() = {listener_.get(), POLLIN, 0};
     for (size_t i = 0; i < slots_.size(); ++i) {
-        const bool sending = slots_[i].hssState == SocketState::kSending;
-        wanted[i] = {slots_[i].socket.get(), static_cast<short>(sending ? POLLOUT : POLLIN), 0};
+        const bool sending = slots_[i].hssState == HTTPSOCKETSTATE_SENDING;
+        wanted[i] = {slots_[i].iSocket.get(), static_cast<short>(sending ? POLLOUT : POLLIN), 0};
     }
     platform::poll(wanted, kLongestWait);
 
@@ -92,7 +92,7 @@ void HttpServer::pass() {
     for (size_t i = 0; i < slots_.size(); ++i) {
         HttpSocket& slot = slots_[i];
         if (wanted[i].revents != 0) _HttpProcessSocket(slot);
-        if (slot.hssState != SocketState::kNotInUse && slot.expiry < now) {
+        if (slot.hssState != HTTPSOCKETSTATE_NOTINUSE && slot.expiry < now) {
             close_with(slot, "Http socket timeout expired\r\n");
         }
     }

@@ -57,7 +57,7 @@ void fail(TftpTransfer& transfer, uint8_t error) {
 }
 
 bool send(TftpTransfer& transfer, const char* what, Bytes packet) {
-    const ssize_t sent = ::sendto(transfer.socket.get(), packet.data(), packet.size(), 0,
+    const ssize_t sent = ::sendto(transfer.iSocket.get(), packet.data(), packet.size(), 0,
                                   core::as_sockaddr(transfer.peer), sizeof transfer.peer);
     if (sent >= 0) return true;
     mt_printf("Tftp failed to send %s (ret=%zd,errno=%d)\r\n", what, sent, errno);
@@ -101,11 +101,11 @@ bool is_server(const TftpTransfer& transfer, const sockaddr_in& source) {
 // One poll. Unless it brings a packet of the server's it lasts a whole interval, so that a stranger cannot hasten the
 // time-out.
 std::optional<Packet> poll_server(const TftpTransfer& transfer, Variant variant, MutableBytes buffer) {
-    if (!platform::wait_readable(transfer.socket.get(), kPollInterval)) return std::nullopt;
+    if (!platform::wait_readable(transfer.iSocket.get(), kPollInterval)) return std::nullopt;
 
     Packet packet{};
     socklen_t source_size = sizeof packet.source;
-    const ssize_t size = ::recvfrom(transfer.socket.get(), buffer.data(), buffer.size(), 0,
+    const ssize_t size = ::recvfrom(transfer.iSocket.get(), buffer.data(), buffer.size(), 0,
                                     core::as_sockaddr(packet.source), &source_size);
     ByteReader in{buffer.first(size > 0 ? static_cast<size_t>(size) : 0)};
     packet.opcode = static_cast<Opcode>(in.be16());
@@ -195,8 +195,8 @@ std::optional<TftpTransfer> TftpOpen(uint32_t server, std::string_view file_name
         return std::nullopt;
     }
     TftpTransfer transfer;
-    transfer.socket.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!transfer.socket) return std::nullopt;
+    transfer.iSocket.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!transfer.iSocket) return std::nullopt;
     transfer.peer = core::set_sockaddr(server, kServerPort);
 
     transfer.request.resize(sizeof(Opcode) + file_name.size() + 1 + kMode.size() + 1);
@@ -233,7 +233,7 @@ void TftpAbort(TftpTransfer& transfer, uint16_t error_code) {
 
 void TftpClose(TftpTransfer& transfer) {
     if (is_running(transfer)) transfer.state = TftpState::kFailed;
-    transfer.socket.reset();
+    transfer.iSocket.reset();
 }
 
 uint32_t EccCrc32(uint32_t crc, Bytes data) {

@@ -24,7 +24,7 @@ inline constexpr uint8_t kTftpTimedOut = 103;
 struct TftpTransfer {
     TftpState state = TftpState::kOpened;
     uint8_t error = 0;
-    platform::Descriptor socket;
+    platform::Descriptor iSocket;
     std::vector<uint8_t> request;
     int requests_sent = 0;
     uint16_t expected_block = 1;

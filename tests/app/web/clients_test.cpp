@@ -1,6 +1,7 @@
 // The TFTP and FTP clients against servers on the loop-back interface. The client has a thread, and the test is the
 // server.
 #include <future>
+#include <thread>
 
 #include "app/core/addressing.h"
 #include "app/core/board.h"
@@ -15,10 +16,12 @@ namespace gw::test {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using enum web::InstallResult;
 
 constexpr char kServer[] = "127.0.0.1";
 constexpr char kStranger[] = "127.0.0.2";
+constexpr char kFile[] = "/home/QVK1Tdown.rom";
 
 class UpgradeClient : public WebFixture {
 protected:
@@ -116,11 +119,12 @@ TEST_F(UpgradeClient, ActiveFtpTakesTheServersDataToItsEnd) {
         std::string replies;
         std::string file;
         web::InstallResult result;
+        bool quiet_before_end = false;  // the whole image is on disk before the stream ends
     };
     const std::string size = std::to_string(image.size());
     ScriptedSocket listener = ScriptedSocket::listener(kServer, 21);
     for (const Case& row : std::vector<Case>{
-             {"150 " + size + " bytes\r\n", image, kInstalled},
+             {"150 " + size + " bytes\r\n", image, kInstalled, true},
              {"150 " + size + "\r\n226 done\r\n", image, kInstalled},
              {"150 Opening\r\n226 done\r\n", image, kInstalled},
              {"150 " + size + "\r\n", image.substr(0, 70'000), kFailed},
@@ -138,13 +142,20 @@ TEST_F(UpgradeClient, ActiveFtpTakesTheServersDataToItsEnd) {
         control.send(row.replies);
         ASSERT_TRUE(data.connect(ScriptedSocket::endpoint("127.1.2.3", 6789)));
         data.send(row.file);
+        if (row.quiet_before_end) {
+            std::error_code error;
+            for (int polls = 0; polls < 1000 && std::filesystem::file_size(kFile, error) != image.size(); ++polls) {
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(content(kFile) == image);
+        }
         data.close();
 
         EXPECT_EQ(control.exchange(""), row.result == kInstalled ? "QUIT TRUE" : "QUIT FALSE") << row.replies;
         control.close();
         EXPECT_EQ(result.get(), row.result);
         EXPECT_EQ(std::filesystem::remove("/etc/x"), row.result == kInstalled);
-        EXPECT_FALSE(exists("/home/QVK1Tdown.rom") || contains(console.take(), "quenlift"));
+        EXPECT_FALSE(exists(kFile) || contains(console.take(), "quenlift"));
     }
 }
 
