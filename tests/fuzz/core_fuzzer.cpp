@@ -1,5 +1,6 @@
 // What the core reads from outside: a configuration file, the fault log, and the answers to its probes.
 #include <cstdlib>
+#include <tuple>
 
 #include "app/core/config_image.h"
 #include "app/core/fault_log.h"
