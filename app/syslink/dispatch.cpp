@@ -116,6 +116,10 @@ void ptPktRxProcessControlEvt(const ReceivedPacket& packet) {
     }
 }
 
+void ptPktRxProcessControlMsg(const ReceivedPacket& packet) {
+    if (packet.header.kind() == PT_PKT_KIND_EVT) ptPktRxProcessControlEvt(packet);
+}
+
 void ptPktRxSendEchoReply(const ReceivedPacket& packet) {
     std::ignore =
         ptMsgQSendType3Msg(ptMsgQOpen(PT_MSGQ_OBJ_PROT_TX, PT_MSGQ_MODE_SND), PT_MSGQ_OBJ_PROT_RX, PtMessage::GenRep,
@@ -142,8 +146,11 @@ void ptPktRxProcessGeneralMsg(const ReceivedPacket& packet) {
 
 // The packets that the stack handles itself.
 void ptPktRxProcessMsg(const ReceivedPacket& packet) {
-    if (packet.header.MsgType == message_type(PT_PKT_CLASS_CONTROL, PT_PKT_KIND_EVT)) ptPktRxProcessControlEvt(packet);
-    if (packet.header.message_class() == PT_PKT_CLASS_GENERAL) ptPktRxProcessGeneralMsg(packet);
+    switch (packet.header.message_class()) {
+        case PT_PKT_CLASS_CONTROL: ptPktRxProcessControlMsg(packet); break;
+        case PT_PKT_CLASS_GENERAL: ptPktRxProcessGeneralMsg(packet); break;
+        default: break;
+    }
 }
 
 void learn_korb_version(const PtPktHeader& header) {

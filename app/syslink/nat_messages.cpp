@@ -19,6 +19,14 @@ void ptPktCmnSetSTUNAddrTLV(ByteWriter& out, uint8_t type, Endpoint value) {
 
 void write_word_tlv(ByteWriter& out, uint8_t type, uint16_t value) { out.u8(type).u8(2).be16(value); }
 
+void ptPktCmnSetSTUNChangeReqTLV(ByteWriter& out, uint16_t change) {
+    write_word_tlv(out, PT_STUN_TLV_CHANGE_REQ, change);
+}
+
+void ptPktCmnSetSTUNErrCodeTLV(ByteWriter& out, uint16_t errors) {
+    write_word_tlv(out, PT_STUN_TLV_ERROR_CODE, errors);
+}
+
 std::optional<uint16_t> read_word_tlv(Bytes tlvs, uint8_t type) {
     auto value = find_element(tlvs, type, 2);
     if (!value) return std::nullopt;
@@ -36,7 +44,7 @@ ByteWriter begin_message(Payload& payload, uint8_t message, Endpoint destination
 Bytes ptPktCmnMakeSTUNBindReqMsg(Payload& payload, const BindRequest& request) {
     ByteWriter out = begin_message(payload, PT_STUN_BIND_REQ, request.server);
     if (request.response_address) ptPktCmnSetSTUNAddrTLV(out, PT_STUN_TLV_RESPONSE_ADDR, *request.response_address);
-    if (request.change != 0) write_word_tlv(out, PT_STUN_TLV_CHANGE_REQ, request.change);
+    if (request.change != 0) ptPktCmnSetSTUNChangeReqTLV(out, request.change);
     return out.written();
 }
 
@@ -50,7 +58,7 @@ Bytes ptPktCmnMakeSTUNBindRepMsg(Payload& payload, const BindReply& reply) {
 
 Bytes ptPktCmnMakeSTUNBindErrRepMsg(Payload& payload, Endpoint destination, uint16_t errors) {
     ByteWriter out = begin_message(payload, PT_STUN_BIND_ERR_REP, destination);
-    write_word_tlv(out, PT_STUN_TLV_ERROR_CODE, errors);
+    ptPktCmnSetSTUNErrCodeTLV(out, errors);
     return out.written();
 }
 
