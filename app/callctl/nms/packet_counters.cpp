@@ -10,9 +10,20 @@
 namespace gw::callctl {
 namespace {
 
-constexpr std::string_view kLanInterface = "eth0:";
+constexpr std::string_view kLanInterface = "eth0";
 
 void skip_blanks(std::string_view& text) { text.remove_prefix(std::min(text.find_first_not_of(' '), text.size())); }
+
+// The interface that a line of the table is about: leading blanks skipped, the name ends at a colon or a blank. The
+// line keeps what follows the colon.
+std::string_view get_name(std::string_view& line) {
+    skip_blanks(line);
+    const std::string_view name = line.substr(0, line.find_first_of(": "));
+    line.remove_prefix(name.size());
+    skip_blanks(line);
+    if (line.starts_with(':')) line.remove_prefix(1);
+    return name;
+}
 
 // 0 when there is none.
 uint64_t take_number(std::string_view& text) {
@@ -41,9 +52,7 @@ void log_direction(const char* name, const TrafficCounters& counters) {
 std::optional<PacketCounters> parse_packet_counters(std::string_view table) {
     while (!table.empty()) {
         std::string_view line = core::take_line(table);
-        skip_blanks(line);
-        if (!line.starts_with(kLanInterface)) continue;
-        line.remove_prefix(kLanInterface.size());
+        if (get_name(line) != kLanInterface) continue;
         return PacketCounters{take_direction(line), take_direction(line)};
     }
     return std::nullopt;

@@ -151,8 +151,16 @@ std::optional<Request> checkStatData(Kind kind, IeList ies) {
     const auto id = ies.be32(NMS_IE_MSID);
     const auto period = ies.u8(NMS_IE_STAT_PERIOD);
     const auto count = ies.be16(NMS_IE_STAT_TIME);
-    if (!id || !period || !count) {
-        log_trace("%s is missing\r\n", !id ? "NMS_IE_MSID" : !period ? "NMS_IE_STAT_PERIOD" : "NMS_IE_STAT_TIME");
+    if (!id) {
+        log_trace("NMS_IE_MSID is missing\r\n");
+        return std::nullopt;
+    }
+    if (!period) {
+        log_trace("NMS_IE_STAT_PERIOD is missing\r\n");
+        return std::nullopt;
+    }
+    if (!count) {
+        log_trace("NMS_IE_STAT_TIME is missing\r\n");
         return std::nullopt;
     }
 
@@ -165,18 +173,41 @@ std::optional<Request> checkStatData(Kind kind, IeList ies) {
     return request;
 }
 
-void start_gathering(Kind kind, const char* name, IeList ies) {
-    log_trace("start start%sStatGathering!!!\n", name);
+// The slot that a new request may take, or none when all five are busy.
+Slot* findStatBuffer() {
+    const auto free_slot = std::find(NmsStatData.begin(), NmsStatData.end(), std::nullopt);
+    return free_slot == NmsStatData.end() ? nullptr : &*free_slot;
+}
+
+// With its counters, of whatever kind: the tear-down adds voice and fax counters to every slot that covers the port.
+void clearStatBuffer(Slot& slot) { slot.reset(); }
+
+void start_gathering(Kind kind, IeList ies) {
     const auto request = checkStatData(kind, ies);
     if (!request) return;
 
-    const auto free_slot = std::find(NmsStatData.begin(), NmsStatData.end(), std::nullopt);
-    if (free_slot == NmsStatData.end()) {
+    Slot* slot = findStatBuffer();
+    if (slot == nullptr) {
         log_trace("MAXIMUM NMS Stats over\r\n");
         return;
     }
-    *free_slot = request;
-    report(*free_slot);
+    *slot = request;
+    report(*slot);
+}
+
+void startPacketStatGathering(IeList ies) {
+    log_trace("start startPacketStatGathering!!!\n");
+    start_gathering(Kind::kPacket, ies);
+}
+
+void startVoiceStatGathering(IeList ies) {
+    log_trace("start startVoiceStatGathering!!!\n");
+    start_gathering(Kind::kVoice, ies);
+}
+
+void startFaxStatGathering(IeList ies) {
+    log_trace("start startFaxStatGathering!!!\n");
+    start_gathering(Kind::kFax, ies);
 }
 
 void stopStatGathering(IeList ies) {
@@ -189,7 +220,7 @@ void stopStatGathering(IeList ies) {
                                     [&id](const Slot& slot) { return slot && slot->ulMsid == *id; });
     if (found == NmsStatData.end()) return;
     report(*found);
-    found->reset();
+    clearStatBuffer(*found);
 }
 
 void log_request(int number, const Request& request) {
@@ -226,10 +257,10 @@ void Cmd_Stat_Req(IeList ies) {
     } else if (*indication != kStartIndication) {
         stopStatGathering(ies);
     } else if (item) {
-        switch (const Kind kind{*item}) {
-            case Kind::kPacket: start_gathering(kind, "Packet", ies); break;
-            case Kind::kVoice: start_gathering(kind, "Voice", ies); break;
-            case Kind::kFax: start_gathering(kind, "Fax", ies); break;
+        switch (Kind{*item}) {
+            case Kind::kPacket: startPacketStatGathering(ies); break;
+            case Kind::kVoice: startVoiceStatGathering(ies); break;
+            case Kind::kFax: startFaxStatGathering(ies); break;
             default: log_trace("STAT_ITEM(%d) is invalid\r\n", *item); break;
         }
     }
@@ -240,7 +271,7 @@ void step_statistics() {
     for (Slot& slot : NmsStatData) {
         if (!slot || --slot->usTimer != 0) continue;
         report(slot);
-        if (slot->usReport >= slot->usCount) slot.reset();
+        if (slot->usReport >= slot->usCount) clearStatBuffer(slot);
     }
 }
 
