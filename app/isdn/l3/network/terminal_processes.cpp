@@ -39,6 +39,7 @@ Process* record_with(const Call& call, uint8_t tei) {
 }
 
 Process* L3_GetSubProcess(const Call& call, uint8_t tei) { return tei == kNoTei ? nullptr : record_with(call, tei); }
+Process* L3_GetAvailableSubProcess(const Call& call) { return record_with(call, kNoTei); }
 
 void L3_DestroyProcess(const Call& call, Process& process) {
     stop_all_timers(call, process.tei);
@@ -303,7 +304,7 @@ void L3_InitSubProcesses() {
 
 void L3_CreateProcess(const Call& call, uint8_t tei) {
     if (L3_TEIHasIndividualProcess(call, tei)) return;
-    if (Process* const unused = record_with(call, kNoTei)) *unused = {N0, tei};
+    if (Process* const unused = L3_GetAvailableSubProcess(call)) *unused = {N0, tei};
 }
 
 bool L3_TEIHasIndividualProcess(const Call& call, uint8_t tei) { return L3_GetSubProcess(call, tei) != nullptr; }
@@ -315,6 +316,10 @@ bool L3_OtherCESAvailableToProceed(const Call& call) {
 
 void L3_SendToSubProcess(const Call& call, Request request, uint8_t tei) {
     post(L3TOSUBQ, raw(request), call, tei, nullptr);
+}
+
+void L3_SendMsgToSubProcess(const Call& call, const Message& message, Request request, uint8_t tei) {
+    post(L3TOSUBQ, raw(request), call, tei, &message);
 }
 
 void L3_ReleaseAllSubProcess(const Call& call) { L3_ReleaseAllSubProcessExceptPSCES(call, kNoTei); }
@@ -332,7 +337,7 @@ void L3_SendInfoAllSubProcess(const Call& call, const Message& information, Stat
 
         // What a new process is about to be is known only when its first request has been served.
         if (process.state == N0 || in_states.has(process.state)) {
-            post(L3TOSUBQ, raw(Request::kInformation), call, process.tei, &information);
+            L3_SendMsgToSubProcess(call, information, Request::kInformation, process.tei);
         }
     }
 }

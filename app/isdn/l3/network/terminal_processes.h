@@ -33,7 +33,9 @@ void L3_CreateProcess(const Call& call, uint8_t tei);
 [[nodiscard]] bool L3_TEIHasIndividualProcess(const Call& call, uint8_t tei);
 [[nodiscard]] bool L3_OtherCESAvailableToProceed(const Call& call);  // any process is left
 
+// A request without a message, or with one.
 void L3_SendToSubProcess(const Call& call, Request request, uint8_t tei);
+void L3_SendMsgToSubProcess(const Call& call, const Message& message, Request request, uint8_t tei);
 void L3_ReleaseAllSubProcess(const Call& call);
 void L3_ReleaseAllSubProcessExceptPSCES(const Call& call, uint8_t chosen_tei);
 void L3_SendInfoAllSubProcess(const Call& call, const Message& information, States in_states);
