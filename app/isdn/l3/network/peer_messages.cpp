@@ -14,8 +14,8 @@ using enum CallState;
 using enum MessageType;
 using enum TimerId;
 
-// In N10 to N19 a terminal has been chosen, and only it is heard: any other is released, whatever it sent. True when
-// the message came from another terminal.
+// In N10 to N19 a terminal has been chosen, and only it is heard: any other is released. True when the message came
+// from another terminal.
 bool L3_MessageWrongCESProcess(Call& call, const Message& message);
 
 // A terminal's call, and any call that has its terminal.
