@@ -57,7 +57,7 @@ void link_is_up(const ISDN_MAILBOX& event, void (*tell_call)(Call&)) {
 void link_is_down(const ISDN_MAILBOX& event, void (*tell_call)(Call&)) {
     if (event.tei == kNoTei) return;
     for (Call& call : calls_of_line(event.line)) {
-        L3_N7_25IDlReleaseInd017(call, event.tei);
+        L3_NT_SubProcDataLinkLost(call, event.tei);
         if (call.tei == event.tei) tell_call(call);
     }
     L3_SetLineRelease(event.line);

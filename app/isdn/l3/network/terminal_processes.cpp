@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/board.h"
+#include "app/isdn/l3/network/jump_tables.h"
 #include "app/isdn/l3/network/offered_call.h"
 #include "app/isdn/l3/transmission.h"
 
@@ -38,6 +39,7 @@ Process* record_with(const Call& call, uint8_t tei) {
 }
 
 Process* L3_GetSubProcess(const Call& call, uint8_t tei) { return tei == kNoTei ? nullptr : record_with(call, tei); }
+Process* L3_GetAvailableSubProcess(const Call& call) { return record_with(call, kNoTei); }
 
 void L3_DestroyProcess(const Call& call, Process& process) {
     stop_all_timers(call, process.tei);
@@ -104,6 +106,19 @@ void L3_N9IT310AndDiscMsgCommon(Terminal terminal) {
 
 using ProcessHandler = void(Terminal, const Message&);
 
+// The rows of the processes' tables.
+[[nodiscard]] constexpr uint8_t L3_IndividualProcStateConvTbl(CallState state) {
+    switch (state) {
+        case N7: return 1;
+        case N8: return 2;
+        case N9: return 3;
+        case N19: return 4;
+        case N25: return 5;
+        default: return 0;
+    }
+}
+constexpr size_t kProcessStateRows = 6;
+
 // The global process's requests.
 
 void L3_N0IAlertingReq002(Terminal terminal, const Message&) { terminal.enter(N7); }
@@ -111,79 +126,144 @@ void L3_N0IConnectReq003(Terminal terminal, const Message&) { terminal.enter(N8)
 void L3_N0ICallProcReq004(Terminal terminal, const Message&) { terminal.enter(N9, T310); }
 void L3_N0ISetupAckReq005(Terminal terminal, const Message&) { terminal.enter(N25, T304); }
 void L3_NxxIEndProcess006(Terminal terminal, const Message&) { L3_DestroyProcess(terminal.call, terminal.process); }
-void L3_N0IReleaseReq007(Terminal terminal, const Message&) { release(terminal); }
-void L3_N7_8IInfoReq012(Terminal terminal, const Message& m) { terminal.send(INFORMATION, m.ies); }
 
+// Entering N19 stops the timer of the state left: T310 in N9, T304 in N25.
+void L3_N0IReleaseReq007(Terminal terminal, const Message&) { release(terminal); }
+void L3_N7_8IReleaseReq008(Terminal terminal, const Message&) { release(terminal); }
+void L3_N9IReleaseReq009(Terminal terminal, const Message&) { release(terminal); }
+void L3_N25IReleaseReq010(Terminal terminal, const Message&) { release(terminal); }
+
+void L3_N7_8IInfoReq012(Terminal terminal, const Message& m) { terminal.send(INFORMATION, m.ies); }
 void L3_N25IInfoReq013(Terminal terminal, const Message& m) {
     terminal.send(INFORMATION, m.ies);
     terminal.enter(N25, T304);
 }
 
-// clang-format off
-constexpr Cell<Request, ProcessHandler> Layer3IndivProcReqJumpTable[] = {
-    {{N0},                  Request::kAlerting,       L3_N0IAlertingReq002},
-    {{N0},                  Request::kConnect,        L3_N0IConnectReq003},
-    {{N0},                  Request::kCallProceeding, L3_N0ICallProcReq004},
-    {{N0},                  Request::kSetupAck,       L3_N0ISetupAckReq005},
-    {kEveryState,           Request::kEnd,            L3_NxxIEndProcess006},
-    {{N0, N7, N8, N9, N25}, Request::kRelease,        L3_N0IReleaseReq007},
-    {{N7, N8},              Request::kInformation,    L3_N7_8IInfoReq012},
-    {{N25},                 Request::kInformation,    L3_N25IInfoReq013},
-};
-// clang-format on
+// The terminal's link or TEI is gone: nothing more can reach it. Its link coming up changes nothing.
+void L3_N7_25IDlReleaseInd017(Terminal terminal, const Message&) { leave_and_end(terminal); }
 
-// The terminal's messages.
+void L3_IndReqError(Terminal, const Message&) {}
+
+// clang-format off
+constexpr uint8_t Layer3IndivProcReqJumpTable[16][kProcessStateRows] = {
+    // N0  N7  N8  N9 N19 N25
+    {   2,  0,  0,  0,  0,  0},  // alerting
+    {   3,  0,  0,  0,  0,  0},  // connect
+    {   4,  0,  0,  0,  0,  0},  // call proceeding
+    {   5,  0,  0,  0,  0,  0},  // setup acknowledge
+    {   6,  6,  6,  6,  6,  6},  // end
+    {   7,  8,  8,  9,  0, 10},  // release
+    {   0, 12, 12,  0,  0, 13},  // information
+    {   0,  0,  0,  0,  0,  0},  // not in use
+    {   0, 17, 17, 17, 17, 17},  // data-link event
+    {   0,  0,  0,  0,  0,  0},  // peer message, which has a table of its own
+    {   0,  0,  0,  0,  0,  0},
+    {   0,  0,  0,  0,  0,  0},
+    {   0,  0,  0,  0,  0,  0},
+    {   0,  0,  0,  0,  0,  0},
+    {   0,  0,  0,  0,  0,  0},
+    {   0,  0,  0,  0,  0,  0},
+};
+
+constexpr auto Layer3IndivProcReqFuncTable = FuncTableBuilder<ProcessHandler, 19>{L3_IndReqError}
+    .serve({2}, L3_N0IAlertingReq002).serve({3}, L3_N0IConnectReq003).serve({4}, L3_N0ICallProcReq004)
+    .serve({5}, L3_N0ISetupAckReq005).serve({6}, L3_NxxIEndProcess006).serve({7}, L3_N0IReleaseReq007)
+    .serve({8}, L3_N7_8IReleaseReq008).serve({9}, L3_N9IReleaseReq009).serve({10}, L3_N25IReleaseReq010)
+    .serve({12}, L3_N7_8IInfoReq012).serve({13}, L3_N25IInfoReq013).serve({17}, L3_N7_25IDlReleaseInd017)
+    .table();
+// clang-format on
+static_assert(every_cell_is_served(Layer3IndivProcReqJumpTable, Layer3IndivProcReqFuncTable));
+
+void run_request(Terminal terminal, uint8_t request, const Message& message) {
+    const uint8_t slot =
+        request < std::size(Layer3IndivProcReqJumpTable)
+            ? Layer3IndivProcReqJumpTable[request][L3_IndividualProcStateConvTbl(terminal.process.state)]
+            : 0;
+    Layer3IndivProcReqFuncTable[slot](terminal, message);
+}
+
+// The terminal's messages. Entering a state stops the timer of the one left.
+
+void L3_N9IAlertingMsg001(Terminal terminal, const Message& m) {
+    L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
+    terminal.enter(N7);
+}
+void L3_N25IAlertingMsg002(Terminal terminal, const Message& m) { L3_N9IAlertingMsg001(terminal, m); }
 
 void L3_N25ICallProceedingMsg003(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kCallProceeding, m);
     terminal.enter(N9, T310);
 }
 
-void L3_N9IAlertingMsg001(Terminal terminal, const Message& m) {
-    L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
-    terminal.enter(N7);
-}
-
 void L3_N7IProgressMsg005(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
-    terminal.stop_timers();
 }
+void L3_N9IProgressMsg006(Terminal terminal, const Message& m) {
+    terminal.stop_timers();
+    L3_N7IProgressMsg005(terminal, m);
+}
+void L3_N25IProgressMsg007(Terminal terminal, const Message& m) { L3_N9IProgressMsg006(terminal, m); }
 
 void L3_N7IConnectMsg009(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kConnect, m);
     terminal.enter(N8);
 }
+void L3_N9IConnectMsg010(Terminal terminal, const Message& m) { L3_N7IConnectMsg009(terminal, m); }
+void L3_N25IConnectMsg011(Terminal terminal, const Message& m) { L3_N7IConnectMsg009(terminal, m); }
 
 void L3_N7_8IDisconnectMsg013(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kLeaving, m);
     release(terminal);
 }
+void L3_N9IDisconnectMsg014(Terminal terminal, const Message&) { L3_N9IT310AndDiscMsgCommon(terminal); }
+void L3_N25IDisconnectMsg016(Terminal terminal, const Message&) { L3_N9IT310AndDiscMsgCommon(terminal); }
 
 void L3_N7_8IReleaseMsg018(Terminal terminal, const Message&) {
     terminal.send(RELEASE_COMPLETE);
     leave_and_end(terminal);
 }
-
-void L3_N9IDisconnectMsg014(Terminal terminal, const Message&) { L3_N9IT310AndDiscMsgCommon(terminal); }
-void L3_N7_8IReleaseCompleteMsg023(Terminal terminal, const Message&) { leave_and_end(terminal); }
+void L3_N9IReleaseMsg019(Terminal terminal, const Message& m) { L3_N7_8IReleaseMsg018(terminal, m); }
+void L3_N25IReleaseMsg021(Terminal terminal, const Message& m) { L3_N7_8IReleaseMsg018(terminal, m); }
 void L3_N19IReleaseMsg020(Terminal terminal, const Message&) { end(terminal); }
+void L3_N19IReleaseCompleteMsg025(Terminal terminal, const Message&) { end(terminal); }
 
-// Any other message is dropped: a terminal's INFORMATION or FACILITY is not reported before it has been chosen.
-// clang-format off
-constexpr Cell<MessageType, ProcessHandler> Layer2IndivProcMessageJumpTable[] = {
-    {{N25},             CALL_PROCEEDING,  L3_N25ICallProceedingMsg003},
-    {{N9, N25},         ALERTING,         L3_N9IAlertingMsg001},
-    {{N7, N9, N25},     PROGRESS,         L3_N7IProgressMsg005},
-    {{N7, N9, N25},     CONNECT,          L3_N7IConnectMsg009},
-    {{N7, N8},          DISCONNECT,       L3_N7_8IDisconnectMsg013},
-    {{N9, N25},         DISCONNECT,       L3_N9IDisconnectMsg014},
-    {{N7, N8, N9, N25}, RELEASE,          L3_N7_8IReleaseMsg018},
-    {{N19},             RELEASE,          L3_N19IReleaseMsg020},
-    {{N7, N8, N9, N25}, RELEASE_COMPLETE, L3_N7_8IReleaseCompleteMsg023},
-    {{N19},             RELEASE_COMPLETE, L3_N19IReleaseMsg020},
+void L3_N7_8IReleaseCompleteMsg023(Terminal terminal, const Message&) { leave_and_end(terminal); }
+void L3_N9IReleaseCompleteMsg024(Terminal terminal, const Message& m) { L3_N7_8IReleaseCompleteMsg023(terminal, m); }
+void L3_N25IReleaseCompleteMsg026(Terminal terminal, const Message& m) { L3_N7_8IReleaseCompleteMsg023(terminal, m); }
+
+// Anything else is dropped: before the terminal has been chosen its INFORMATION and STATUS are not reported.
+void L3_IndL2MsgReserved(Terminal, const Message&) {}
+
+constexpr std::array L3_L2ToIndMsgConvTbl{
+    ALERTING, CALL_PROCEEDING, PROGRESS, CONNECT, DISCONNECT, RELEASE, RELEASE_COMPLETE, INFORMATION, STATUS,
 };
+
+// clang-format off
+constexpr uint8_t Layer2IndivProcMessageJumpTable[L3_L2ToIndMsgConvTbl.size()][kProcessStateRows] = {
+    // N0  N7  N8  N9 N19 N25
+    {   0,  0,  0,  1,  0,  2},  // ALERTING
+    {   0,  0,  0,  0,  0,  3},  // CALL PROCEEDING
+    {   0,  5,  0,  6,  0,  7},  // PROGRESS
+    {   0,  9,  0, 10,  0, 11},  // CONNECT
+    {   0, 13, 13, 14,  0, 16},  // DISCONNECT
+    {   0, 18, 18, 19, 20, 21},  // RELEASE
+    {   0, 23, 23, 24, 25, 26},  // RELEASE COMPLETE
+    {   0,  0,  0,  0,  0,  0},  // INFORMATION
+    {   0,  0,  0,  0,  0,  0},  // STATUS
+};
+
+constexpr auto Layer2IndivProcMessageFuncTable = FuncTableBuilder<ProcessHandler, 33>{L3_IndL2MsgReserved}
+    .serve({1}, L3_N9IAlertingMsg001).serve({2}, L3_N25IAlertingMsg002).serve({3}, L3_N25ICallProceedingMsg003)
+    .serve({5}, L3_N7IProgressMsg005).serve({6}, L3_N9IProgressMsg006).serve({7}, L3_N25IProgressMsg007)
+    .serve({9}, L3_N7IConnectMsg009).serve({10}, L3_N9IConnectMsg010).serve({11}, L3_N25IConnectMsg011)
+    .serve({13}, L3_N7_8IDisconnectMsg013).serve({14}, L3_N9IDisconnectMsg014)
+    .serve({16}, L3_N25IDisconnectMsg016).serve({18}, L3_N7_8IReleaseMsg018).serve({19}, L3_N9IReleaseMsg019)
+    .serve({20}, L3_N19IReleaseMsg020).serve({21}, L3_N25IReleaseMsg021)
+    .serve({23}, L3_N7_8IReleaseCompleteMsg023).serve({24}, L3_N9IReleaseCompleteMsg024)
+    .serve({25}, L3_N19IReleaseCompleteMsg025).serve({26}, L3_N25IReleaseCompleteMsg026)
+    .table();
 // clang-format on
-static_assert(no_cell_is_filled_twice(Layer2IndivProcMessageJumpTable));
+static_assert(every_cell_is_served(Layer2IndivProcMessageJumpTable, Layer2IndivProcMessageFuncTable));
 
 // The terminal's timers.
 
@@ -224,7 +304,7 @@ void L3_InitSubProcesses() {
 
 void L3_CreateProcess(const Call& call, uint8_t tei) {
     if (L3_TEIHasIndividualProcess(call, tei)) return;
-    if (Process* const unused = record_with(call, kNoTei)) *unused = {N0, tei};
+    if (Process* const unused = L3_GetAvailableSubProcess(call)) *unused = {N0, tei};
 }
 
 bool L3_TEIHasIndividualProcess(const Call& call, uint8_t tei) { return L3_GetSubProcess(call, tei) != nullptr; }
@@ -236,6 +316,10 @@ bool L3_OtherCESAvailableToProceed(const Call& call) {
 
 void L3_SendToSubProcess(const Call& call, Request request, uint8_t tei) {
     post(L3TOSUBQ, raw(request), call, tei, nullptr);
+}
+
+void L3_SendMsgToSubProcess(const Call& call, const Message& message, Request request, uint8_t tei) {
+    post(L3TOSUBQ, raw(request), call, tei, &message);
 }
 
 void L3_ReleaseAllSubProcess(const Call& call) { L3_ReleaseAllSubProcessExceptPSCES(call, kNoTei); }
@@ -253,15 +337,18 @@ void L3_SendInfoAllSubProcess(const Call& call, const Message& information, Stat
 
         // What a new process is about to be is known only when its first request has been served.
         if (process.state == N0 || in_states.has(process.state)) {
-            post(L3TOSUBQ, raw(Request::kInformation), call, process.tei, &information);
+            L3_SendMsgToSubProcess(call, information, Request::kInformation, process.tei);
         }
     }
 }
 
 void L3_NT_SubProcMessageProcess(Call& call, const Message& message) {
-    if (Process* const process = started_process(call, message.tei)) {
-        run_cell(Layer2IndivProcMessageJumpTable, process->state, message.type, Terminal{call, *process}, message);
-    }
+    Process* const process = started_process(call, message.tei);
+    if (process == nullptr) return;
+    const auto column = column_of(L3_L2ToIndMsgConvTbl, message.type);
+    const uint8_t slot =
+        column ? Layer2IndivProcMessageJumpTable[*column][L3_IndividualProcStateConvTbl(process->state)] : 0;
+    Layer2IndivProcMessageFuncTable[slot](Terminal{call, *process}, message);
 }
 
 void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run) {
@@ -270,8 +357,10 @@ void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run) {
     }
 }
 
-void L3_N7_25IDlReleaseInd017(Call& call, uint8_t tei) {
-    if (Process* const process = L3_GetSubProcess(call, tei)) leave_and_end({call, *process});
+void L3_NT_SubProcDataLinkLost(Call& call, uint8_t tei) {
+    if (Process* const process = started_process(call, tei)) {
+        run_request(Terminal{call, *process}, raw(Request::kDataLinkEvent), Message{.tei = tei});
+    }
 }
 
 bool serve_request() {
@@ -280,8 +369,7 @@ bool serve_request() {
 
     Call& call = L3_GetControlBoxWithId(mailbox.line);
     if (Process* const process = L3_GetSubProcess(call, mailbox.tei)) {
-        run_cell(Layer3IndivProcReqJumpTable, process->state, static_cast<Request>(mailbox.id),
-                 Terminal{call, *process}, message_in(mailbox));
+        run_request(Terminal{call, *process}, raw(mailbox.id), message_in(mailbox));
     }
     return true;
 }

@@ -12,9 +12,18 @@
 namespace gw::isdn::l3 {
 
 // The first four name the terminal's first answer.
-enum class Request : uint8_t { kAlerting, kConnect, kCallProceeding, kSetupAck, kEnd, kRelease, kInformation };
+enum class Request : uint8_t {
+    kAlerting,
+    kConnect,
+    kCallProceeding,
+    kSetupAck,
+    kEnd,
+    kRelease,
+    kInformation,
+    kDataLinkEvent = 8,
+};
 
-enum class Indication : uint8_t { kAlerting, kConnect, kCallProceeding, kLeaving, kProgress, kEnded };
+enum class Indication : uint8_t { kAlerting, kConnect, kCallProceeding, kLeaving, kInformation, kProgress, kEnded };
 
 void L3_InitSubProcesses();
 
@@ -24,15 +33,17 @@ void L3_CreateProcess(const Call& call, uint8_t tei);
 [[nodiscard]] bool L3_TEIHasIndividualProcess(const Call& call, uint8_t tei);
 [[nodiscard]] bool L3_OtherCESAvailableToProceed(const Call& call);  // any process is left
 
+// A request without a message, or with one.
 void L3_SendToSubProcess(const Call& call, Request request, uint8_t tei);
+void L3_SendMsgToSubProcess(const Call& call, const Message& message, Request request, uint8_t tei);
 void L3_ReleaseAllSubProcess(const Call& call);
 void L3_ReleaseAllSubProcessExceptPSCES(const Call& call, uint8_t chosen_tei);
 void L3_SendInfoAllSubProcess(const Call& call, const Message& information, States in_states);
 
-// A message, a timer's expiry and the loss of the data link, for the terminal's process if it has one.
+// A message, a timer's expiry and the release or removal of the data link, for the terminal's process if it has one.
 void L3_NT_SubProcMessageProcess(Call& call, const Message& message);
 void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run);
-void L3_N7_25IDlReleaseInd017(Call& call, uint8_t tei);
+void L3_NT_SubProcDataLinkLost(Call& call, uint8_t tei);
 
 // Each serves the oldest entry of its queue; false when there was none.
 bool serve_request();

@@ -35,6 +35,12 @@ void L3_NST304Timeout(Call& call, Run) {
 void L3_NST306Timeout(Call& call, Run) { start_timer(call, T305); }
 void L3_NST309Timeout(Call& call, Run) { report_and_clear(call, L3_MakeReleaseCompMessage()); }
 void L3_NST310Timeout(Call& call, Run) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
+void L3_NST305Timeout(Call& call, Run run) { on_t305(call, run); }
+void L3_NST308Timeout(Call& call, Run run) { on_t308(call, run); }
+void L3_NST318Timeout(Call& call, Run run) { on_t318(call, run); }
+void L3_NST319Timeout(Call& call, Run run) { on_t319(call, run); }
+void L3_NST322Timeout(Call& call, Run run) { on_t322(call, run); }
+
 void L3_NST312Timeout(Call& call, Run) {
     call.state == N22 ? L3_ClearStateNCr(call) : L3_N7N9T312AndIntRelCommon(call);
 }
@@ -44,15 +50,15 @@ constexpr TimerCell kTimeouts[] = {
     {{N2},               T302, L3_NST302Timeout},
     {{N6},               T303, L3_NST303Timeout},
     {{N2},               T304, L3_NST304Timeout},
-    {{N12},              T305, on_t305},
+    {{N12},              T305, L3_NST305Timeout},
     {{N12},              T306, L3_NST306Timeout},
-    {{N19},              T308, on_t308},
+    {{N19},              T308, L3_NST308Timeout},
     {{N10},              T309, L3_NST309Timeout},
     {{N9},               T310, L3_NST310Timeout},
     {{N7, N9, N22, N25}, T312, L3_NST312Timeout},
-    {{N17},              T318, on_t318},
-    {{N15},              T319, on_t319},
-    {{N3},               T322, on_t322},
+    {{N17},              T318, L3_NST318Timeout},
+    {{N15},              T319, L3_NST319Timeout},
+    {{N3},               T322, L3_NST322Timeout},
     {States::all_but({N0}), T_KORB, on_silent_korb},
 };
 // clang-format on

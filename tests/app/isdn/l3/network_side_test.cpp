@@ -247,17 +247,22 @@ TEST_F(NetworkSide, TheKorbIsToldWhenTheLastTerminalLeavesAnOfferedCall) {
     play(kRinging + rejects + "wait 400 \n K0 < RELEASE #44 \n idle");
     play(kRinging + "wait 400" + rejects + "K0 < RELEASE #44 \n idle");
     play(kRinging + "64 > ESTABLISHED \n 64 > RELEASED \n K0 < RELEASE #44 \n idle");
-    play(kOffered + R"(
-        64 > 84 PROCEEDING
-        K0 < PROCEEDING
-        wait 2666                   // its T310
-        64 < 04 RELEASE #16
-        wait 266
-        64 < 04 RELEASE #16
-        wait 266
-        K0 < RELEASE #44
-        idle
-    )");
+    for (const char* const other_leaves :
+         {"", "65 > 84 PROCEEDING \n 65 > REMOVED", "65 > 84 SETUP-ACK \n 65 > RELEASED"}) {
+        play(kOffered + R"(
+            64 > 84 PROCEEDING
+            K0 < PROCEEDING
+        )" + other_leaves +
+             R"(
+            wait 2666                   // the T310 of the one that is left
+            64 < 04 RELEASE #16
+            wait 266
+            64 < 04 RELEASE #16
+            wait 266
+            K0 < RELEASE #44
+            idle
+        )");
+    }
 }
 
 TEST_F(NetworkSide, OnlyTheConnectedTerminalEndsACallThatAwaitsTheKorb) {

@@ -1,0 +1,69 @@
+// The network side's state tables have the shape of the SDL matrices: a conversion table gives the row of a state and
+// the column of an event, a byte table the slot of the cell's handler, and a table of handlers does the work. Each
+// handler's name ends in its slot. Slot 0 holds a table's default, which every slot without a handler also gets.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "app/isdn/l3/message.h"
+
+namespace gw::isdn::l3 {
+
+// The rows of the call's state tables (N0 to N25); every other state reads as N0.
+// clang-format off
+inline constexpr std::array<uint8_t, 26> L3_NSStateConvTbl{
+//  N0 N1 N2 N3 N4     N6 N7 N8 N9 N10 N11 N12         N15     N17     N19         N22         N25
+     0, 1, 2, 3, 4, 0,  5, 6, 7, 8,  9, 10, 11,  0, 0, 12,  0, 13,  0, 14,  0,  0, 15,  0,  0, 16,
+};
+// clang-format on
+inline constexpr size_t kNetworkStateRows = 17;
+
+[[nodiscard]] constexpr uint8_t network_row(CallState state) {
+    return raw(state) < L3_NSStateConvTbl.size() ? L3_NSStateConvTbl[raw(state)] : 0;
+}
+
+// The column of an event, or none when the conversion table does not have it.
+template <typename Event, size_t N>
+[[nodiscard]] constexpr std::optional<size_t> column_of(const std::array<Event, N>& conversion, Event event) {
+    const auto* const found = std::find(conversion.begin(), conversion.end(), event);
+    if (found == conversion.end()) return std::nullopt;
+    return static_cast<size_t>(found - conversion.begin());
+}
+
+template <typename Handler, size_t N>
+using FuncTable = std::array<Handler*, N>;
+
+// A table of handlers with `reserved` in every slot that is not served.
+template <typename Handler, size_t N>
+class FuncTableBuilder {
+public:
+    constexpr explicit FuncTableBuilder(Handler* reserved) { table_.fill(reserved); }
+
+    constexpr FuncTableBuilder& serve(std::initializer_list<size_t> slots, Handler* handler) {
+        for (const size_t slot : slots) table_[slot] = handler;
+        return *this;
+    }
+    [[nodiscard]] constexpr FuncTable<Handler, N> table() const { return table_; }
+
+private:
+    FuncTable<Handler, N> table_{};
+};
+
+// True when every cell of the jump table names a slot of the handler table that has a handler of its own.
+template <typename Handler, size_t N, size_t Columns, size_t Rows>
+[[nodiscard]] constexpr bool every_cell_is_served(const uint8_t (&jump)[Columns][Rows],
+                                                  const FuncTable<Handler, N>& handlers) {
+    for (const auto& column : jump) {
+        for (const uint8_t slot : column) {
+            if (slot >= N || (slot != 0 && handlers[slot] == handlers[0])) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace gw::isdn::l3
