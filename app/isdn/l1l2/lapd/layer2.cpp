@@ -100,7 +100,11 @@ void serve_layer1_primitive(uint8_t line, L1Primitive primitive, Source source) 
     const char* tag = from_driver ? "" : "[task]";
     switch (primitive) {
         case L1Primitive::PH_AI:
-            L2_Printf("chn=%d, PH-AI%s\r\n", line, from_driver ? "[PEB]" : tag);
+            if (from_driver) {
+                L2_Printf("chn=%d, PH-AI[PEB]\r\n", line);
+            } else {
+                L2_Printf("chn=%d, PH-AI[task]\r\n", line);
+            }
             activated(line);
             break;
         case L1Primitive::PH_DI:

@@ -31,8 +31,10 @@ void receive_point_to_point(uint8_t line, const L2_FRAME_INFO& frame) {
     const bool user_side = COM_IS_T_Interface(line);
     if (DataLink* link = user_side ? L2_GetMyCB(line, frame.tei) : L2_MDLCheckAvailableTEI(line, frame.tei)) {
         dispatch(*link, frame);
+    } else if (user_side) {
+        L2_Printf("chn=%d, TE:Received unknown TEI from L1(%d)\r\n", line, frame.tei);
     } else {
-        L2_Printf("chn=%d, %s:Received unknown TEI from L1(%d)\r\n", line, user_side ? "TE" : "NT", frame.tei);
+        L2_Printf("chn=%d, NT:Received unknown TEI from L1(%d)\r\n", line, frame.tei);
     }
 }
 
