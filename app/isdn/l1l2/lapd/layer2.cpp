@@ -159,7 +159,9 @@ void start_layer2() {
     for (uint8_t line = 0; line < core::MAX_PORT_NUM; ++line) {
         L2_InitPEBTxBuffer(line);
         L2_ClearL1Activated(line);
-        L2_FixedTEIAssignment(line);
+    }
+    L2_InitFixedTEI();
+    for (uint8_t line = 0; line < core::MAX_PORT_NUM; ++line) {
         if (!COM_IS_T_Interface(line)) L2_SendPrimitiveToL1(line, L1Request::PH_AR);
     }
 }

@@ -255,7 +255,8 @@ TEST_P(UserSide, Chart) {
 TEST(UserSideTei, AnotherTerminalsOverlongFrameIsNoConcernOfOurs) {
     BriStack stack{{.user_side = true}};
     const std::string rest = " 00 00 " + to_hex(Buffer(261, 0)) + "; wait 100";
-    play(stack, kExchangeGives70 + ("> 02 8F" + rest) + "; > 02 8D" + rest + "; < 00 8D 7F");
+    const std::string broadcast = "> 02 FF 03 08 01 01 05" + rest;
+    play(stack, kExchangeGives70 + broadcast + "; > 02 8F" + rest + "; > 02 8D" + rest + "; < 00 8D 7F");
 }
 
 TEST(UserSideTei, ThreeRequestsWithoutAUsableAnswerEndTheAttempt) {
