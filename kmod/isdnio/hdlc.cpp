@@ -56,14 +56,15 @@ public:
     Hdlc(uint8_t line, const Controller& chip, FrameRing& received, FrameRing& to_send)
         : line_(line), chip_(chip), received_(received), to_send_(to_send) {}
 
-    void reset_rings() {
-        to_send_.clear();
+    void reset_transmission() { to_send_.clear(); }
+
+    void reset_reception() {
         received_.clear();
         restart_reception();
     }
 
     void command(uint8_t bits) {
-        if ((bits & peb::XRES) != 0) to_send_.clear();
+        if ((bits & peb::XRES) != 0) reset_transmission();
         if ((bits & peb::RRES) != 0) restart_reception();
         PEB_write(line_, chip_.command, bits);
     }
@@ -186,7 +187,22 @@ auto with_controller(uint8_t line, Channel channel, Action action) {
 }  // namespace
 
 void reset_rings(uint8_t line, Channel channel) {
-    with_controller(line, channel, [](auto hdlc) { hdlc.reset_rings(); });
+    with_controller(line, channel, [](auto hdlc) {
+        hdlc.reset_transmission();
+        hdlc.reset_reception();
+    });
+}
+
+void DEV_InitPEBTxBuffer(uint8_t line) {
+    with_controller(line, Channel::kD, [](auto hdlc) { hdlc.reset_transmission(); });
+}
+
+void DEV_BCH_InitBCHTxBuffer(uint8_t line) {
+    with_controller(line, Channel::kB, [](auto hdlc) { hdlc.reset_transmission(); });
+}
+
+void DEV_BCH_InitBCHRxBuffer(uint8_t line) {
+    with_controller(line, Channel::kB, [](auto hdlc) { hdlc.reset_reception(); });
 }
 
 void command_controller(uint8_t line, Channel channel, uint8_t command) {

@@ -19,6 +19,11 @@ constexpr size_t longest_frame(Channel channel) { return channel == Channel::kD 
 // Empties the controller's two rings.
 void reset_rings(uint8_t line, Channel channel);
 
+// Each empties one ring. The frames that they held are lost; the controller is not told.
+void DEV_InitPEBTxBuffer(uint8_t line);
+void DEV_BCH_InitBCHTxBuffer(uint8_t line);
+void DEV_BCH_InitBCHRxBuffer(uint8_t line);
+
 // Writes CMDRD or CMDRB. A reset also forgets the driver's half of the frames that it cuts off.
 void command_controller(uint8_t line, Channel channel, uint8_t command);
 

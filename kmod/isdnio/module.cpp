@@ -40,12 +40,12 @@ int register_device(unsigned major, const char* name, const char* title, const g
     return 0;
 }
 
-const char* dsp_name(abi::DspModel model) {
+void report_dsp(abi::DspModel model) {
     switch (model) {
-        case abi::DspModel::kM82801: return "DSP_M82801";
-        case abi::DspModel::kM82805: return "DSP_M82805";
+        case abi::DspModel::kM82801: gwk_printk("DSP_M82801 :%X \n", raw(model)); return;
+        case abi::DspModel::kM82805: gwk_printk("DSP_M82805 :%X \n", raw(model)); return;
     }
-    return "DSP_UNKNOWN";
+    gwk_printk("DSP_UNKNOWN :%X \n", raw(model));
 }
 
 int add_gpio_device() {
@@ -63,7 +63,7 @@ int add_gpio_device() {
     if (const int result = register_device(abi::kGpioMajor, kGpioName, "GPIO", kGpioOperations)) return result;
     gpio_registered = true;
     gwk_printk("\nBASE : map nand memory 1 = %08x\n", kGpioAddress);
-    gwk_printk("%s :%X \n", dsp_name(model), raw(model));
+    report_dsp(model);
     return 0;
 }
 

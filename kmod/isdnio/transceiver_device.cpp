@@ -69,6 +69,11 @@ void write_frame(uint8_t line, Channel channel, uintptr_t buffer) {
     locked(send_frame, line, channel, Bytes{record->frame, length});
 }
 
+void reset_b_channel_rings(uint8_t line) {
+    DEV_BCH_InitBCHTxBuffer(line);
+    DEV_BCH_InitBCHRxBuffer(line);
+}
+
 void write_register(uint8_t line, size_t address, uint8_t value) {
     switch (address) {
         case abi::peb::CMDRD: command_controller(line, Channel::kD, value); break;
@@ -108,7 +113,7 @@ long peb_write(unsigned major, uintptr_t buffer, size_t selector) {
         case abi::PEB_WR_D_FRAME: write_frame(line, Channel::kD, buffer); break;
         case abi::PEB_WR_B_FRAME: write_frame(line, Channel::kB, buffer); break;
         case abi::PEB_WR_LINE_STATE: locked(set_line_state, line, kernel::read_user<abi::LineState>(buffer)); break;
-        case abi::PEB_WR_B_INIT: locked(reset_rings, line, Channel::kB); break;
+        case abi::PEB_WR_B_INIT: locked(reset_b_channel_rings, line); break;
         case abi::PEB_WR_T_DR_TIMEOUT: locked(DEV_T_DR_TimeOut, line); break;
         default: locked(write_register, line, selector, kernel::read_user<uint8_t>(buffer)); break;
     }

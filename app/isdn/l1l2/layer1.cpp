@@ -59,10 +59,21 @@ void L1_StateTrProc(uint8_t line, abi::LineState state) {
     PEB_task_write(line, abi::PEB_WR_LINE_STATE, raw(state));
 }
 
+void trace_primitive(uint8_t line, L1Primitive primitive) {
+    switch (primitive) {
+        case L1Primitive::PH_AI: L1_Printf("[#%d],[PH-AI][L1]", line); break;
+        case L1Primitive::PH_DI: L1_Printf("[#%d],[PH-DI]", line); break;
+        case L1Primitive::MPH_DI: L1_Printf("[#%d],[MPH-DI]", line); break;
+        case L1Primitive::MPH_AI: L1_Printf("[#%d],[MPH-AI]", line); break;
+        case L1Primitive::MPH_EI: L1_Printf("[#%d],[MPH-EI]", line); break;
+        case L1Primitive::MPH_EI1: L1_Printf("[#%d],[MPH-EI1]", line); break;
+        case L1Primitive::MPH_II_C: L1_Printf("[#%d],[MPH-II(c)]", line); break;
+        case L1Primitive::MPH_II_D: L1_Printf("[#%d],[MPH-II(d)]", line); break;
+    }
+}
+
 void L1_SendPrimitiveToL2(uint8_t line, L1Primitive primitive) {
-    constexpr std::array kTraces{"[PH-AI][L1]", "[PH-DI]",   "[MPH-DI]",    "[MPH-AI]",
-                                 "[MPH-EI]",    "[MPH-EI1]", "[MPH-II(c)]", "[MPH-II(d)]"};
-    L1_Printf("[#%d],%s", line, kTraces[raw(primitive)]);
+    trace_primitive(line, primitive);
     if (primitive == L1Primitive::MPH_EI1) discard_saved_frame(line);
     if (primitive <= L1Primitive::MPH_DI) (void)BRI_FixLenEnqueue(L1TOL2Q[line], {line, raw(primitive)});
 }
@@ -205,13 +216,22 @@ void L1_ToutManage() {
     while (const auto timer = take_expired_timer(L1_TmrBlk)) {
         const uint8_t line = timer->channel;
         mirror_state(line);  // the copy of another line than the one being served is a pass old
+        const int id = raw(timer->id);
         switch (timer->id) {
-            case TimerId::T1: t1_expired(line); break;
-            case TimerId::T2: t2_expired(line); break;
-            case TimerId::T3: t3_expired(line); break;
-            default: PEB_task_write(line, abi::PEB_WR_T_DR_TIMEOUT, 0); continue;
+            case TimerId::T1:
+                t1_expired(line);
+                L1_Printf("[#%d#%d],[E T1 out]", line, id);
+                break;
+            case TimerId::T2:
+                t2_expired(line);
+                L1_Printf("[#%d#%d],[E T2 out]", line, id);
+                break;
+            case TimerId::T3:
+                t3_expired(line);
+                L1_Printf("[#%d#%d],[E T3 out]", line, id);
+                break;
+            default: PEB_task_write(line, abi::PEB_WR_T_DR_TIMEOUT, 0); break;
         }
-        L1_Printf("[#%d#%d],[E %s out]", line, raw(timer->id), TCONST_NAME[raw(timer->id)]);
     }
 }
 

@@ -37,12 +37,6 @@ constexpr std::array L2_MdlErrorString{
     core::mt_putstring(text.data());
 }
 
-// In one piece, so that another thread's trace cannot land inside it.
-void dump(uint8_t line, char direction, Bytes frame) {
-    if (!L2_EnterIfCanIUsePrint()) return;
-    L2_Printf("L2[%d]%c [len = %zu]  %s\r\n", line, direction, frame.size(), lower_case_hex(frame).c_str());
-}
-
 }  // namespace
 
 void L1_Printf(const char* format, ...) {
@@ -73,9 +67,16 @@ std::string lower_case_hex(Bytes bytes) {
     return text;
 }
 
-void L2_TxDisplayFrame(uint8_t line, Bytes frame) { dump(line, '<', frame); }
+// Each in one piece, so that another thread's trace cannot land inside it.
+void L2_TxDisplayFrame(uint8_t line, Bytes frame) {
+    if (!L2_EnterIfCanIUsePrint()) return;
+    L2_Printf("L2[%d]< [len = %zu]  %s\r\n", line, frame.size(), lower_case_hex(frame).c_str());
+}
 
-void L2_DisplayFrame(uint8_t line, Bytes frame) { dump(line, '>', frame); }
+void L2_DisplayFrame(uint8_t line, Bytes frame) {
+    if (!L2_EnterIfCanIUsePrint()) return;
+    L2_Printf("L2[%d]> [len = %zu]  %s\r\n", line, frame.size(), lower_case_hex(frame).c_str());
+}
 
 void L2_PrintfLinestate(uint8_t line, uint8_t state, uint8_t event, uint8_t slot) {
     L2_Printf("chn=%d [%d,%d-%d]\r\n", line, state, event, slot);

@@ -330,6 +330,22 @@ TEST_P(Frames, SurviveAStalePoolReadyInterrupt) {
     EXPECT_EQ(sent(), std::vector<Buffer>{counting(100)});
 }
 
+TEST_F(Driver, TheBChannelInitDropsWhatWaitsAndLeavesTheDChannelAlone) {
+    start_active();
+    board.chips.receive(0, LineRecord::kB2Frame, counting(40));
+    board.chips.receive(0, LineRecord::kDFrame, counting(20));
+    run(600);
+    write(kLine, 164, {});
+    EXPECT_EQ(to_hex(read(kLine, 164, 3)), "FF FF EE");
+    EXPECT_EQ(read(kLine, 161, 23), good_record(counting(20)));
+
+    write(kLine, 163, length_of(30) + counting(30));
+    board.chips.receive(0, LineRecord::kB2Frame, counting(30));
+    run(600);
+    EXPECT_EQ(board.take_sent(0, LineRecord::kB2Frame), std::vector<Buffer>{counting(30)});
+    EXPECT_EQ(read(kLine, 164, 33), good_record(counting(30)));
+}
+
 TEST_F(Driver, AByteCountThatCannotBeRightDropsTheFrame) {
     start(0);
     std::array<uint8_t, 512> registers{};

@@ -18,12 +18,15 @@ struct Signal {
 
 std::deque<Signal> L2_IQUEUE;
 
+// Only the last frame is kept: with a window of one, no other can be asked for again.
+void L2_SaveToRetransmitBuffer(DataLink& link, const ISDN_MAILBOX& mailbox) { link.last_sent = mailbox; }
+
 void send_next(DataLink& link) {
     ISDN_MAILBOX mailbox;
     if (!COM_DeleteQ(link.i_queue, mailbox)) return;
 
     L2_TxICommand(link, false, mailbox.bytes());
-    link.last_sent = mailbox;
+    L2_SaveToRetransmitBuffer(link, mailbox);
     link.vs = (link.vs + 1) % kSequenceModulus;
     link.acknowledge_pending = false;
     if (!COM_IsTimerRunning(L2_TmrBlk, link.line, link.tei, TimerId::T200)) {

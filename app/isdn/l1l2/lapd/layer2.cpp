@@ -100,7 +100,11 @@ void serve_layer1_primitive(uint8_t line, L1Primitive primitive, Source source) 
     const char* tag = from_driver ? "" : "[task]";
     switch (primitive) {
         case L1Primitive::PH_AI:
-            L2_Printf("chn=%d, PH-AI%s\r\n", line, from_driver ? "[PEB]" : tag);
+            if (from_driver) {
+                L2_Printf("chn=%d, PH-AI[PEB]\r\n", line);
+            } else {
+                L2_Printf("chn=%d, PH-AI[task]\r\n", line);
+            }
             activated(line);
             break;
         case L1Primitive::PH_DI:
@@ -155,7 +159,9 @@ void start_layer2() {
     for (uint8_t line = 0; line < core::MAX_PORT_NUM; ++line) {
         L2_InitPEBTxBuffer(line);
         L2_ClearL1Activated(line);
-        L2_FixedTEIAssignment(line);
+    }
+    L2_InitFixedTEI();
+    for (uint8_t line = 0; line < core::MAX_PORT_NUM; ++line) {
         if (!COM_IS_T_Interface(line)) L2_SendPrimitiveToL1(line, L1Request::PH_AR);
     }
 }

@@ -12,7 +12,9 @@ namespace {
 
 // Only the link that it was meant for pays for it, and no TEI is adopted from it.
 void receive_overlong(uint8_t line, const L2_FRAME_INFO& frame) {
-    if (DataLink* link = L2_GetMyCB(line, frame.tei)) {
+    if (frame.sapi == kCallControlSapi && frame.tei == kBroadcastTei) {
+        L2_Printf("chn=%d, Discard UDATA because exceed MAX frame length\r\n", line);
+    } else if (DataLink* link = L2_GetMyCB(line, frame.tei)) {
         dispatch(*link, L2_EVENT::kFrameTooLong);
     } else {
         L2_Printf("chn=%d, received unknown TEI: %d\r\n", line, frame.tei);
@@ -31,8 +33,10 @@ void receive_point_to_point(uint8_t line, const L2_FRAME_INFO& frame) {
     const bool user_side = COM_IS_T_Interface(line);
     if (DataLink* link = user_side ? L2_GetMyCB(line, frame.tei) : L2_MDLCheckAvailableTEI(line, frame.tei)) {
         dispatch(*link, frame);
+    } else if (user_side) {
+        L2_Printf("chn=%d, TE:Received unknown TEI from L1(%d)\r\n", line, frame.tei);
     } else {
-        L2_Printf("chn=%d, %s:Received unknown TEI from L1(%d)\r\n", line, user_side ? "TE" : "NT", frame.tei);
+        L2_Printf("chn=%d, NT:Received unknown TEI from L1(%d)\r\n", line, frame.tei);
     }
 }
 

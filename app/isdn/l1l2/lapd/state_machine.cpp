@@ -221,7 +221,9 @@ void L2_L1ArUa037(DataLink& link, Frame frame) {
     }
 }
 
-// FRMR and faulty frames: an established link is established anew, any other only reports.
+void L2_L1MfeTrFrmr041(DataLink& link, Frame /*frame*/) { reestablish(link, MdlError::kFrmrReceived); }
+
+// Faulty frames: an established link is established anew, any other only reports.
 template <MdlError Error>
 void reestablish_after(DataLink& link, Frame /*frame*/) {
     reestablish(link, Error);
@@ -232,12 +234,9 @@ void only_report(DataLink& link, Frame /*frame*/) {
     report_error(link, Error);
 }
 
-template <LinkState State>
-void only_enter(DataLink& link, Frame /*frame*/) {
-    L2_NextState(link, State);
-}
-
 // ---- Layer 1 has gone down
+
+void L2_L1AaPersistentDeactivation048(DataLink& link, Frame /*frame*/) { L2_NextState(link, Tu); }
 
 void L2_L1EatPersistentDeactivation049(DataLink& link, Frame /*frame*/) {
     L2_SendPrimitiveToL3(link, DL_RELEASE_INDICATION);
@@ -259,6 +258,8 @@ void L2_L3TuDlEstablishRequest056(DataLink& link, Frame frame) {
     L2_NextState(link, Eat);
     L2_Printf("id=%d, L2_L3TuDlEstablishRequest056:%d, %d , %d\r\n", link.line, kCallControlSapi, link.tei, raw(Eat));
 }
+
+void L2_L3AaDlEstablishRequest057(DataLink& link, Frame /*frame*/) { L2_NextState(link, Eat); }
 
 void L2_L3TaDlEstablishRequest058(DataLink& link, Frame /*frame*/) { establish_for_layer3(link); }
 
@@ -289,9 +290,13 @@ void L2_L3TuDlUnitDataRequest069(DataLink& link, Frame /*frame*/) {
     L2_NextState(link, Aa);
 }
 
+void L2_L3AaDlUnitDataRequest070(DataLink& link, Frame /*frame*/) { L2_NextState(link, Aa); }
+
 void L2_L3AeDlDataRequest075(DataLink& link, Frame frame) { queue_i_frame(link, frame.information); }
 
 // ---- Primitives from the management entity
+
+void L2_MdlTuMdlAssignRequest078(DataLink& link, Frame /*frame*/) { L2_NextState(link, Ta); }
 
 void L2_MdlAaMdlErrorResponse082(DataLink& link, Frame /*frame*/) { give_up_tei(link); }
 
@@ -429,22 +434,22 @@ constexpr auto L2_PTPDLPMessageFuncTable = [] {
     serve({35, 38}, L2_L1TaUa035);
     serve({36}, L2_L1AeUa036);
     serve({37}, L2_L1ArUa037);
-    serve({41}, reestablish_after<MdlError::kFrmrReceived>);
-    serve({48}, only_enter<Tu>);
+    serve({41}, L2_L1MfeTrFrmr041);
+    serve({48}, L2_L1AaPersistentDeactivation048);
     serve({49}, L2_L1EatPersistentDeactivation049);
     serve({52}, L2_L1ArPersistentDeactivation052);
     serve({53, 54}, L2_L1TrPersistentDeactivation053);
     serve({56}, L2_L3TuDlEstablishRequest056);
-    serve({57, 71}, only_enter<Eat>);
+    serve({57, 71}, L2_L3AaDlEstablishRequest057);
     serve({58, 80}, L2_L3TaDlEstablishRequest058);
     serve({59}, L2_L3AeDlEstablishRequest059);
     serve({60}, L2_L3MfeTrDlEstablishRequest060);
     serve({63}, L2_L3TaDlReleaseRequest063);
     serve({65, 66}, L2_L3MfeDlReleaseRequest065);
     serve({69}, L2_L3TuDlUnitDataRequest069);
-    serve({70}, only_enter<Aa>);
+    serve({70}, L2_L3AaDlUnitDataRequest070);
     serve({75, 76}, L2_L3AeDlDataRequest075);
-    serve({78, 79}, only_enter<Ta>);
+    serve({78, 79}, L2_MdlTuMdlAssignRequest078);
     serve({82, 84}, L2_MdlAaMdlErrorResponse082);
     serve({83}, L2_MdlEatMdlErrorResponse083);
     serve({85, 86, 87, 88, 89}, L2_MdlTaMdlRemoveRequest085);

@@ -82,6 +82,10 @@ void L2_FixedTEIAssignment(uint8_t line) {
     core::mt_printf("L2_FixedTEIAssignment \r\n");
 }
 
+void L2_InitFixedTEI() {
+    for (uint8_t line = 0; line < core::MAX_PORT_NUM; ++line) L2_FixedTEIAssignment(line);
+}
+
 void L2_TE_MdlAssignIndicationProcedure(uint8_t line) {
     if (L2_IS_AutoTEIMode(line)) {
         const uint16_t reference = request_identity(line, 0);

@@ -14,6 +14,9 @@ void reset_user_side_entity(uint8_t line);
 // Does nothing but on a T interface in fixed mode.
 void L2_FixedTEIAssignment(uint8_t line);
 
+// The same for every line, as layer 2 starts.
+void L2_InitFixedTEI();
+
 void L2_TE_MdlAssignIndicationProcedure(uint8_t line);
 void remove_own_tei(uint8_t line);
 

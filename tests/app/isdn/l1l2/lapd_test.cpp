@@ -178,8 +178,9 @@ TEST(NetworkSideTei, AutomaticTeisGoRoundAndPassOverThoseInUse) {
     for (int tei = 65; tei <= 126 && !HasFailure(); ++tei) {
         const std::string ai = to_hex(Buffer{static_cast<uint8_t>(tei * 2 + 1)});
         const std::string removal = "; < FE FF 03 0F 00 00 06 " + ai;
-        play(stack, "> FC FF 03 0F 00 01 01 FF; < FE FF 03 0F 00 01 02 " + ai + "; > 02 " + ai + " 73" + removal +
-                        removal + "; up TEI_REMOVED " + std::to_string(tei));
+        std::string chart = "> FC FF 03 0F 00 01 01 FF; < FE FF 03 0F 00 01 02 ";
+        chart.append(ai).append("; > 02 ").append(ai).append(" 73").append(removal).append(removal);
+        play(stack, chart.append("; up TEI_REMOVED ").append(std::to_string(tei)));
     }
     play(stack, "> FC FF 03 0F 00 01 01 FF; < FE FF 03 0F 00 01 02 83");
 }
@@ -255,7 +256,8 @@ TEST_P(UserSide, Chart) {
 TEST(UserSideTei, AnotherTerminalsOverlongFrameIsNoConcernOfOurs) {
     BriStack stack{{.user_side = true}};
     const std::string rest = " 00 00 " + to_hex(Buffer(261, 0)) + "; wait 100";
-    play(stack, kExchangeGives70 + ("> 02 8F" + rest) + "; > 02 8D" + rest + "; < 00 8D 7F");
+    const std::string broadcast = "> 02 FF 03 08 01 01 05" + rest;
+    play(stack, kExchangeGives70 + broadcast + "; > 02 8F" + rest + "; > 02 8D" + rest + "; < 00 8D 7F");
 }
 
 TEST(UserSideTei, ThreeRequestsWithoutAUsableAnswerEndTheAttempt) {
