@@ -48,6 +48,7 @@ void L3_SaveMbAndEstablishReq(uint8_t bch, const ISDN_MAILBOX& mailbox) {
     if (saved.count == saved.oldest_first.size()) saved.drop_oldest();
     saved.oldest_first[saved.count++] = mailbox;
     L3_SendL2Primitive(bch, kNoTei, MailboxId::DL_ESTABLISH_REQUEST);
+    L3_Printf("%d:SAVE_MB & ESTABLISH_REQ\r\n", bch);
 }
 
 void send_on_link(uint8_t bch, ISDN_MAILBOX mailbox, Traced traced) {

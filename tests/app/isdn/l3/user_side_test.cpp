@@ -266,6 +266,24 @@ TEST_F(UserSide, StatusProcedures) {
     )");
 }
 
+TEST_F(UserSide, ElementsThatRunLongOrPastTheMessageNeitherHangNorCount) {
+    std::string contents;
+    for (int octet = 0; octet < 254; ++octet) contents += "A5";
+    // As long as a message can be: its one IE takes 256 octets.
+    play(kActive + "70 > 84 FACILITY 1C FE " + contents + "\n K0 < FACILITY 1C FE " + contents);
+    play(R"(
+        70 > 84 FACILITY 1C 05 91       // cut, and still the KORB's to judge
+        K0 < FACILITY 1C 05 91
+        70 > 84 NOTIFY 27 09 80
+        70 > 84 INFO 2C
+        K0 < INFO 2C
+        state 0 10
+    )" + kNetworkHangsUp);
+    for (const char* cut : {"b1 04 03 80 90", "speech 18 00", "speech 18 02 89", "04 00 b1"}) {
+        play(std::string("127 > UI 05 SETUP ") + cut + "\n 70 < 85 COMPLETE #96 \n idle");
+    }
+}
+
 TEST_F(UserSide, TracesShowWhatPassesAndWhatBelongsToNoCall) {
     play(kCalling);
     core::tr_l3_Flag = true;
