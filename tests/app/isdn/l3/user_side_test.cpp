@@ -1,8 +1,10 @@
+#include "app/callctl/hooks.h"
 #include "app/callctl/nms/line_control.h"
 #include "app/core/board.h"
 #include "app/core/trace_switches.h"
 #include "app/isdn/l3/layer3.h"
 #include "tests/app/isdn/l3/chart.h"
+#include "tests/support/bytes.h"
 
 namespace gw::test {
 namespace {
@@ -282,6 +284,20 @@ TEST_F(UserSide, ElementsThatRunLongOrPastTheMessageNeitherHangNorCount) {
     for (const char* cut : {"b1 04 03 80 90", "speech 18 00", "speech 18 02 89", "04 00 b1"}) {
         play(std::string("127 > UI 05 SETUP ") + cut + "\n 70 < 85 COMPLETE #96 \n idle");
     }
+}
+
+TEST_F(UserSide, KorbCommandsThatDoNotFitTheMailboxOrTheCodesAreDropped) {
+    std::string contents;
+    for (int octet = 0; octet < 249; ++octet) contents += "5A";
+    const Buffer longest = hex("62 1C F9" + contents);
+    ASSERT_EQ(longest.size(), 252U);
+
+    callctl::ISDB_Q931CmdProcess(0, 0xB5, longest + hex("00"));
+    callctl::ISDB_Q931CmdProcess(0, 0xB5, {});
+    callctl::ISDB_Q931CmdProcess(0, 0xBA, longest);
+    callctl::ISDB_Q931CmdProcess(0, 0x9F, longest);
+    callctl::ISDB_Q931CmdProcess(8, 0xB5, longest);
+    play("idle \n K0 > FACILITY 1C F9 " + contents + "\n 70 < 00 FACILITY 1C F9 " + contents);
 }
 
 TEST_F(UserSide, TracesShowWhatPassesAndWhatBelongsToNoCall) {
