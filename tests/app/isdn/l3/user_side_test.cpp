@@ -265,6 +265,11 @@ TEST_F(UserSide, StatusProcedures) {
         70 < 04 RELEASE #101
         K0 < ERROR 5
         state 0 19
+        70 > 84 HOLD                // a type that no table has
+        70 < 04 STATUS #98 14 01 13
+        70 > 84 STATUS #30 14 01 00
+        K0 < ERROR 5
+        idle
     )");
 }
 
