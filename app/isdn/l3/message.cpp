@@ -1,5 +1,7 @@
 #include "app/isdn/l3/message.h"
 
+#include "app/isdn/l3/trace.h"
+
 namespace gw::isdn::l3 {
 namespace {
 
@@ -43,12 +45,16 @@ bool L3_CheckCrValueInMsg(const Received& message) {
 }
 
 std::optional<Bytes> L3_FindInfoElement(const Message& message, InfoElement id) {
-    return find_element(message, [id](uint8_t found) { return found == raw(id); });
+    auto found = find_element(message, [id](uint8_t candidate) { return candidate == raw(id); });
+    if (!found) L3_Printf("I Don't Find Info %02hX\r\n", static_cast<unsigned short>(raw(id)));
+    return found;
 }
 
 std::optional<Bytes> L3_FindNextInfoElement(const Message& message, InfoElement id) {
     int seen = 0;
-    return find_element(message, [&](uint8_t found) { return found == raw(id) && ++seen == 2; });
+    auto found = find_element(message, [&](uint8_t candidate) { return candidate == raw(id) && ++seen == 2; });
+    if (!found) L3_Printf("I Don't Find Same Info %02hX\r\n", static_cast<unsigned short>(raw(id)));
+    return found;
 }
 
 bool L3_FindInvalidIE(const Message& setup) {

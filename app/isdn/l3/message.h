@@ -58,7 +58,23 @@ enum class InfoElement : uint8_t {
     kCause = 0x08,
     kCallState = 0x14,
     kChannelIdentification = 0x18,
+    kFacility = 0x1C,
+    kProgressIndicator = 0x1E,
+    kNetworkSpecificFacilities = 0x20,
+    kNotificationIndicator = 0x27,
+    kDisplay = 0x28,
+    kDateTime = 0x29,
+    kKeypadFacility = 0x2C,
+    kCallingPartyNumber = 0x6C,
+    kCallingPartySubaddress = 0x6D,
+    kCalledPartyNumber = 0x70,
+    kCalledPartySubaddress = 0x71,
+    kTransitNetworkSelection = 0x78,
     kRestartIndicator = 0x79,
+    kLowLayerCompatibility = 0x7C,
+    kHighLayerCompatibility = 0x7D,
+    kUserUser = 0x7E,
+    kMoreData = 0xA0,  // a single octet
 };
 
 // Q.850.
@@ -123,6 +139,8 @@ struct Received : Message {
 [[nodiscard]] constexpr std::array<uint8_t, 4> L3_MakeInfoCause(Cause cause, Location location = Location::kUser) {
     return {raw(InfoElement::kCause), 2, last_octet(raw(location)), last_octet(raw(cause))};
 }
+// The user side's Cause, which is always the first IE of its message.
+[[nodiscard]] constexpr std::array<uint8_t, 4> CALL_MakeCauseIE(Cause cause) { return L3_MakeInfoCause(cause); }
 [[nodiscard]] constexpr std::array<uint8_t, 5> L3_MakeInfoCauseWithDiag(Cause cause, MessageType diagnostic) {
     return {raw(InfoElement::kCause), 3, last_octet(raw(Location::kUser)), last_octet(raw(cause)), raw(diagnostic)};
 }

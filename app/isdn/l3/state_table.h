@@ -1,6 +1,7 @@
 // The state machines of layer 3 are sparse, so each is written as the list of its filled cells.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -58,6 +59,50 @@ constexpr bool no_cell_is_filled_twice(const Cell<Event, Handler> (&table)[N]) {
         }
     }
     return true;
+}
+
+// The shape that every table of the ISDN stack has: a state gives the row, an event the column, and the byte there the
+// handler in a table of its own. Built from the list of filled cells: byte 0 is the default, byte i + 1 the handler of
+// the list's cell i.
+template <typename Event, typename Handler, size_t N>
+[[nodiscard]] constexpr auto handlers_of(const Cell<Event, Handler> (&list)[N], Handler* fallback) {
+    static_assert(N < 255);
+    std::array<Handler*, N + 1> handlers{fallback};
+    for (size_t i = 0; i < N; ++i) handlers[i + 1] = list[i].handler;
+    return handlers;
+}
+
+template <typename Event, typename Handler, size_t N, size_t Rows, size_t Columns>
+[[nodiscard]] constexpr auto jump_table(const Cell<Event, Handler> (&list)[N], const std::array<CallState, Rows>& rows,
+                                        const std::array<Event, Columns>& columns) {
+    std::array<std::array<uint8_t, Columns>, Rows> table{};
+    for (size_t row = 0; row < Rows; ++row) {
+        for (size_t column = 0; column < Columns; ++column) {
+            for (size_t i = 0; i < N; ++i) {
+                if (list[i].event == columns[column] && list[i].states.has(rows[row])) {
+                    table[row][column] = static_cast<uint8_t>(i + 1);
+                }
+            }
+        }
+    }
+    return table;
+}
+
+// From a state to its row: the row of a state that has none is 0.
+template <size_t Rows>
+[[nodiscard]] constexpr auto state_conversion(const std::array<CallState, Rows>& rows) {
+    std::array<uint8_t, 32> table{};
+    for (size_t row = 0; row < Rows; ++row) table[raw(rows[row])] = static_cast<uint8_t>(row);
+    return table;
+}
+
+// The column of an event; the number of columns for one that has none.
+template <typename Event, size_t Columns>
+[[nodiscard]] constexpr size_t column_of(const std::array<Event, Columns>& columns, Event event) {
+    for (size_t column = 0; column < Columns; ++column) {
+        if (columns[column] == event) return column;
+    }
+    return Columns;
 }
 
 // For a message that is in order but needs no action.

@@ -44,10 +44,23 @@ void trace_network_timeout(const Call& call, TimerId id, Run run) {
 
 void PrtHexStr(Bytes bytes) { core::mt_putstring(lower_case_hex(bytes)); }
 
+void L3_Printf(const char*, ...) {}
+
+std::optional<Bytes> L3_MsgHasCauseMsg(const Message& message) {
+    const auto contents = L3_FindInfoElement(message, InfoElement::kCause);
+    if (!contents) return std::nullopt;
+    // The length octet stands right before the contents, inside the same message.
+    return Bytes{contents->data() - 1, contents->size() + 1};
+}
+
 void L3_SaveCause(const Message& message) {
-    const auto cause = L3_FindInfoElement(message, InfoElement::kCause);
-    if (!cause || cause->size() > kLongestPrintedCause) return;
-    PrtHexStr(bytes_of(static_cast<uint8_t>(cause->size())));
+    const auto cause = L3_MsgHasCauseMsg(message);
+    if (!cause) return;
+    if (cause->size() > kLongestPrintedCause + 1) {
+        L3_Printf("[%02d]: Saving Cause Value, Overflowed predefined buffer\r\n", static_cast<int>(cause->size()));
+        return;
+    }
+    L3_Printf("Cause:");
     PrtHexStr(*cause);
 }
 

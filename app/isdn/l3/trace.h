@@ -13,7 +13,13 @@ void trace_network_timeout(const Call& call, TimerId id, Run run);
 
 void PrtHexStr(Bytes bytes);
 
-// Prints the length and the contents of the message's Cause, if it has one of at most 30 octets.
+// The layer's diagnostic notes. They are kept in the code for whoever needs them while debugging, and go nowhere.
+[[gnu::format(printf, 1, 2)]] void L3_Printf(const char* format, ...);
+
+// The first Cause of the message, from its length octet on; none when it has none, or only a cut or empty one.
+[[nodiscard]] std::optional<Bytes> L3_MsgHasCauseMsg(const Message& message);
+
+// Prints the length and the contents of the message's Cause, if it has one of at most 30 octets, trace or not.
 void L3_SaveCause(const Message& message);
 
 }  // namespace gw::isdn::l3

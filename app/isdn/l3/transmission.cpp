@@ -43,11 +43,17 @@ bool queue_to_layer2(uint8_t bch, const ISDN_MAILBOX& mailbox, Traced traced) {
     return true;
 }
 
-void L3_SaveMbAndEstablishReq(uint8_t bch, const ISDN_MAILBOX& mailbox) {
+// The place for one more message of the B channel; when both are taken, the oldest makes room.
+ISDN_MAILBOX& L3_GetMySaveMailBox(uint8_t bch) {
     SavedMailboxes& saved = L3_TEMP_MB[bch];
     if (saved.count == saved.oldest_first.size()) saved.drop_oldest();
-    saved.oldest_first[saved.count++] = mailbox;
+    return saved.oldest_first[saved.count++];
+}
+
+void L3_SaveMbAndEstablishReq(uint8_t bch, const ISDN_MAILBOX& mailbox) {
+    L3_GetMySaveMailBox(bch) = mailbox;
     L3_SendL2Primitive(bch, kNoTei, MailboxId::DL_ESTABLISH_REQUEST);
+    L3_Printf("%d:SAVE_MB & ESTABLISH_REQ\r\n", bch);
 }
 
 void send_on_link(uint8_t bch, ISDN_MAILBOX mailbox, Traced traced) {

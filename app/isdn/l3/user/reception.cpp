@@ -39,23 +39,28 @@ void L3_TE_DlEstablishConf(const ISDN_MAILBOX& event) {
 }
 
 // Digits may have been lost with the old link.
+void L3_TE_L2LinkEstInd(Call& call) {
+    if (!in_overlap_dialling(call)) return;
+    stop_timer(call, T302);
+    disconnect(call, Cause::kTemporaryFailure);
+    L3_US_DlEstErr(call);
+}
+
 void L3_TE_DlEstablishInd(const ISDN_MAILBOX& event) {
     take_link(event);
-    for (Call& call : calls_of_line(event.line)) {
-        if (!in_overlap_dialling(call)) continue;
-        stop_timer(call, T302);
-        disconnect(call, Cause::kTemporaryFailure);
-        L3_SendMsgToMP(call, Failure::kLinkReestablished);
-    }
+    for (Call& call : calls_of_line(event.line)) L3_TE_L2LinkEstInd(call);
 }
 
 void L3_TE_L2LinkRelInd(Call& call) {
     if (call.state == U10) {
         if (!timer_is_running(call, T309)) start_timer(call, T309);
         L3_SendL2Primitive(call.bch, kNoTei, MailboxId::DL_ESTABLISH_REQUEST);
-    } else if (!call.idle()) {
-        fail_and_clear(call, in_overlap_dialling(call) ? Failure::kSetupFailed : Failure::kLinkReleased);
+        L3_Printf("%d:L3_TE_L2LinkRelInd & ESTABLISH_REQ\r\n", call.bch);
+        return;
     }
+    if (call.idle()) return;
+    in_overlap_dialling(call) ? L3_US_SetupConfErr(call) : L3_US_RelIndErr(call);
+    L3_ClearStateNCr(call);
 }
 
 void L3_TE_DlReleaseInd(const ISDN_MAILBOX& event) {
@@ -70,10 +75,16 @@ void L3_TE_ServL2Message(const ISDN_MAILBOX& mailbox) {
     switch (mailbox.id) {
         case MailboxId::DL_UNIT_DATA_INDICATION:
         case MailboxId::DL_DATA_INDICATION: return L3_TE_DlUdataDataIndProc(mailbox);
-        case MailboxId::DL_ESTABLISH_INDICATION: return L3_TE_DlEstablishInd(mailbox);
-        case MailboxId::DL_ESTABLISH_CONFIRM: return L3_TE_DlEstablishConf(mailbox);
-        case MailboxId::DL_RELEASE_INDICATION: return L3_TE_DlReleaseInd(mailbox);
-        default: return;
+        case MailboxId::DL_ESTABLISH_INDICATION:
+            L3_Printf("DL_ESTABLISH_INDICATION(%d)\r\n", mailbox.line);
+            return L3_TE_DlEstablishInd(mailbox);
+        case MailboxId::DL_ESTABLISH_CONFIRM:
+            L3_Printf("DL_ESTABLISH_CONFIRM(%d)\r\n", mailbox.line);
+            return L3_TE_DlEstablishConf(mailbox);
+        case MailboxId::DL_RELEASE_INDICATION:
+            L3_Printf("DL_RELEASE_INDICATION(%d)\r\n", mailbox.line);
+            return L3_TE_DlReleaseInd(mailbox);
+        default: return L3_Printf("Illegal Primitive from LAPD(%d)\r\n", raw(mailbox.id));
     }
 }
 

@@ -1,8 +1,10 @@
+#include "app/callctl/hooks.h"
 #include "app/callctl/nms/line_control.h"
 #include "app/core/board.h"
 #include "app/core/trace_switches.h"
 #include "app/isdn/l3/layer3.h"
 #include "tests/app/isdn/l3/chart.h"
+#include "tests/support/bytes.h"
 
 namespace gw::test {
 namespace {
@@ -263,7 +265,44 @@ TEST_F(UserSide, StatusProcedures) {
         70 < 04 RELEASE #101
         K0 < ERROR 5
         state 0 19
+        70 > 84 HOLD                // a type that no table has
+        70 < 04 STATUS #98 14 01 13
+        70 > 84 STATUS #30 14 01 00
+        K0 < ERROR 5
+        idle
     )");
+}
+
+TEST_F(UserSide, ElementsThatRunLongOrPastTheMessageNeitherHangNorCount) {
+    std::string contents;
+    for (int octet = 0; octet < 254; ++octet) contents += "A5";
+    // As long as a message can be: its one IE takes 256 octets.
+    play(kActive + "70 > 84 FACILITY 1C FE " + contents + "\n K0 < FACILITY 1C FE " + contents);
+    play(R"(
+        70 > 84 FACILITY 1C 05 91       // cut, and still the KORB's to judge
+        K0 < FACILITY 1C 05 91
+        70 > 84 NOTIFY 27 09 80
+        70 > 84 INFO 2C
+        K0 < INFO 2C
+        state 0 10
+    )" + kNetworkHangsUp);
+    for (const char* cut : {"b1 04 03 80 90", "speech 18 00", "speech 18 02 89", "04 00 b1"}) {
+        play(std::string("127 > UI 05 SETUP ") + cut + "\n 70 < 85 COMPLETE #96 \n idle");
+    }
+}
+
+TEST_F(UserSide, KorbCommandsThatDoNotFitTheMailboxOrTheCodesAreDropped) {
+    std::string contents;
+    for (int octet = 0; octet < 249; ++octet) contents += "5A";
+    const Buffer longest = hex("62 1C F9" + contents);
+    ASSERT_EQ(longest.size(), 252U);
+
+    callctl::ISDB_Q931CmdProcess(0, 0xB5, longest + hex("00"));
+    callctl::ISDB_Q931CmdProcess(0, 0xB5, {});
+    callctl::ISDB_Q931CmdProcess(0, 0xBA, longest);
+    callctl::ISDB_Q931CmdProcess(0, 0x9F, longest);
+    callctl::ISDB_Q931CmdProcess(8, 0xB5, longest);
+    play("idle \n K0 > FACILITY 1C F9 " + contents + "\n 70 < 00 FACILITY 1C F9 " + contents);
 }
 
 TEST_F(UserSide, TracesShowWhatPassesAndWhatBelongsToNoCall) {
