@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "app/isdn/l3/calls.h"
 
@@ -96,13 +97,34 @@ template <size_t Rows>
     return table;
 }
 
-// The column of an event; the number of columns for one that has none.
+// The column of an event, or none when the conversion table does not have it.
 template <typename Event, size_t Columns>
-[[nodiscard]] constexpr size_t column_of(const std::array<Event, Columns>& columns, Event event) {
+[[nodiscard]] constexpr std::optional<size_t> column_of(const std::array<Event, Columns>& columns, Event event) {
     for (size_t column = 0; column < Columns; ++column) {
         if (columns[column] == event) return column;
     }
-    return Columns;
+    return std::nullopt;
+}
+
+// The KORB's message types, in the order of the columns of both sides' tables.
+inline constexpr std::array<MessageType, 26> MP_MessageTypeConvTbl{
+    MessageType::ALERTING,       MessageType::CALL_PROCEEDING,
+    MessageType::PROGRESS,       MessageType::SETUP,
+    MessageType::CONNECT,        MessageType::SETUP_ACK,
+    MessageType::CONNECT_ACK,    MessageType::USER_INFORMATION,
+    MessageType::SUSPEND_REJECT, MessageType::RESUME_REJECT,
+    MessageType::SUSPEND_ACK,    MessageType::RESUME_ACK,
+    MessageType::DISCONNECT,     MessageType::RESTART,
+    MessageType::RELEASE,        MessageType::RELEASE_COMPLETE,
+    MessageType::FACILITY,       MessageType::NOTIFY,
+    MessageType::STATUS_ENQUIRY, MessageType::CONGESTION_CONTROL,
+    MessageType::INFORMATION,    MessageType::STATUS,
+    MessageType::RESUME,         MessageType::SUSPEND,
+    MessageType::RESTART_ACK,    MessageType::SEGMENT,
+};
+
+[[nodiscard]] constexpr std::optional<size_t> CC_ArrangeMessageTo0Base(MessageType type) {
+    return column_of(MP_MessageTypeConvTbl, type);
 }
 
 // For a message that is in order but needs no action.

@@ -3,14 +3,13 @@
 // handler's name ends in its slot. Slot 0 holds a table's default, which every slot without a handler also gets.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 
 #include "app/isdn/l3/message.h"
+#include "app/isdn/l3/state_table.h"
 
 namespace gw::isdn::l3 {
 
@@ -25,14 +24,6 @@ inline constexpr size_t kNetworkStateRows = 17;
 
 [[nodiscard]] constexpr uint8_t network_row(CallState state) {
     return raw(state) < L3_NSStateConvTbl.size() ? L3_NSStateConvTbl[raw(state)] : 0;
-}
-
-// The column of an event, or none when the conversion table does not have it.
-template <typename Event, size_t N>
-[[nodiscard]] constexpr std::optional<size_t> column_of(const std::array<Event, N>& conversion, Event event) {
-    const auto* const found = std::find(conversion.begin(), conversion.end(), event);
-    if (found == conversion.end()) return std::nullopt;
-    return static_cast<size_t>(found - conversion.begin());
 }
 
 template <typename Handler, size_t N>

@@ -105,18 +105,6 @@ void L3_N22CcSetup015(Call& call, const Message& m) { L3_N0CcRel062(call, m); }
 // The terminals' answers end N22, or T312 does.
 void L3_N22CcRelComp069(Call&, const Message&) {}
 
-// The KORB's message types in the order of the columns.
-constexpr std::array MP_MessageTypeConvTbl{
-    ALERTING,         CALL_PROCEEDING,  PROGRESS,      SETUP,       CONNECT,        SETUP_ACK,          CONNECT_ACK,
-    USER_INFORMATION, SUSPEND_REJECT,   RESUME_REJECT, SUSPEND_ACK, RESUME_ACK,     DISCONNECT,         RESTART,
-    RELEASE,          RELEASE_COMPLETE, FACILITY,      NOTIFY,      STATUS_ENQUIRY, CONGESTION_CONTROL, INFORMATION,
-    STATUS,           RESUME,           SUSPEND,       RESTART_ACK, SEGMENT,
-};
-
-[[nodiscard]] constexpr std::optional<size_t> CC_ArrangeMessageTo0Base(MessageType type) {
-    return column_of(MP_MessageTypeConvTbl, type);
-}
-
 // clang-format off
 constexpr uint8_t Layer3CcNSMessageJumpTable[MP_MessageTypeConvTbl.size()][kNetworkStateRows] = {
     // N0  N1  N2  N3  N4  N6  N7  N8  N9 N10 N11 N12 N15 N17 N19 N22 N25

@@ -17,16 +17,6 @@ using enum CallState;
 using enum MessageType;
 using enum TimerId;
 
-// The KORB's message types, in the order of the network side's table too.
-constexpr std::array<MessageType, 26> MP_MessageTypeConvTbl{
-    ALERTING,         CALL_PROCEEDING,  PROGRESS,      SETUP,       CONNECT,        SETUP_ACK,          CONNECT_ACK,
-    USER_INFORMATION, SUSPEND_REJECT,   RESUME_REJECT, SUSPEND_ACK, RESUME_ACK,     DISCONNECT,         RESTART,
-    RELEASE,          RELEASE_COMPLETE, FACILITY,      NOTIFY,      STATUS_ENQUIRY, CONGESTION_CONTROL, INFORMATION,
-    STATUS,           RESUME,           SUSPEND,       RESTART_ACK, SEGMENT,
-};
-
-size_t CC_ArrangeMessageTo0Base(MessageType type) { return column_of(MP_MessageTypeConvTbl, type); }
-
 void L3_CcUSReserved(Call& call, const Message& message) {
     L3_Printf("L3_CcUSReserved (U%d:Msg%02X)\r\n", raw(call.state.load()), raw(message.type));
 }
@@ -167,12 +157,12 @@ bool L3_US_CheckMPMessage(size_t row, size_t column, const Call& call) {
 }  // namespace
 
 void L3_US_ServMpMessage(Call& call, const Message& message) {
-    const size_t column = CC_ArrangeMessageTo0Base(message.type);
-    if (column == MP_MessageTypeConvTbl.size()) return L3_CcUSUnexpectedMessage(call, message);
+    const auto column = CC_ArrangeMessageTo0Base(message.type);
+    if (!column) return L3_CcUSUnexpectedMessage(call, message);
 
     const size_t row = user_row(call.state);
-    if (!L3_US_CheckMPMessage(row, column, call)) return;
-    Layer3CcUSMessageFuncTable[Layer3CcUSMessageJumpTable[row][column]](call, message);
+    if (!L3_US_CheckMPMessage(row, *column, call)) return;
+    Layer3CcUSMessageFuncTable[Layer3CcUSMessageJumpTable[row][*column]](call, message);
 }
 
 void disconnect(Call& call, Cause cause) {

@@ -20,7 +20,9 @@ constexpr std::array<MessageType, 22> L3_TE_MessageTypeConvTbl{
     STATUS,
 };
 
-size_t L3_TE_ArrangeMessageTo0Base(MessageType type) { return column_of(L3_TE_MessageTypeConvTbl, type); }
+std::optional<size_t> L3_TE_ArrangeMessageTo0Base(MessageType type) {
+    return column_of(L3_TE_MessageTypeConvTbl, type);
+}
 
 // The network's call.
 
@@ -248,12 +250,12 @@ constexpr auto Layer3L2USMessageJumpTable = jump_table(kNetworkMessageCells, kUs
 }  // namespace
 
 void serve_network_message(Call& call, const Message& message) {
-    const size_t column = L3_TE_ArrangeMessageTo0Base(message.type);
-    if (column == L3_TE_MessageTypeConvTbl.size()) {
+    const auto column = L3_TE_ArrangeMessageTo0Base(message.type);
+    if (!column) {
         L3_Printf("Invalid Message Type on L3_DlDataIndProc(%d)\r\n", raw(message.type));
         return L3_L2UnexpectedMessage(call, message);
     }
-    Layer3L2USMessageFuncTable[Layer3L2USMessageJumpTable[user_row(call.state)][column]](call, message);
+    Layer3L2USMessageFuncTable[Layer3L2USMessageJumpTable[user_row(call.state)][*column]](call, message);
 }
 
 }  // namespace gw::isdn::l3
