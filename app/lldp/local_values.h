@@ -27,6 +27,9 @@ void lldp_init_val();
 inline constexpr uint16_t kTelephone = 0x0020;
 inline constexpr uint16_t g_usLLDPCapabilities = kTelephone;
 
+[[nodiscard]] constexpr uint16_t get_lldp_capabilities() { return g_usLLDPCapabilities; }
+[[nodiscard]] constexpr uint16_t mnt_lldp_optional_get_system_capabilities() { return get_lldp_capabilities(); }
+
 struct CapabilityName {
     uint16_t bit;
     const char* name;

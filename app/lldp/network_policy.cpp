@@ -84,6 +84,12 @@ NetworkPolicy get_lldp_network_policy() {
             .dscp = static_cast<uint8_t>(core::g_ucDSCP & kDscpMask)};
 }
 
+std::array<uint8_t, 4> mnt_lldp_or_tia_med_get_network_policy() {
+    std::array<uint8_t, 4> bytes{};
+    store_be32(bytes.data(), get_lldp_network_policy().encode());
+    return bytes;
+}
+
 void mnt_lldp_set_network_policy(const NetworkPolicy& policy) {
     // The other fields of such a policy mean nothing.
     if (policy.unknown) return;

@@ -2,6 +2,7 @@
 // switch does to it.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "common/bytes.h"
@@ -32,6 +33,9 @@ void reset_advertised_vlan();
 
 // Any thread.
 [[nodiscard]] NetworkPolicy get_lldp_network_policy();
+
+// The advertised policy as sent: the voice application type and the three policy bytes.
+[[nodiscard]] std::array<uint8_t, 4> mnt_lldp_or_tia_med_get_network_policy();
 
 // Takes over DSCP, VLAN and priority, whatever the application type and the tagged flag. Nothing is stored.
 void mnt_lldp_set_network_policy(const NetworkPolicy& policy);

@@ -67,16 +67,19 @@ void mnt_lldp_basic_management_show() {
 }
 
 void mnt_lldp_optional_show() {
+    const uint16_t own = mnt_lldp_optional_get_system_capabilities();
     std::string capabilities;
     for (const CapabilityName& capability : kOwnCapabilityNames) {
-        if ((g_usLLDPCapabilities & capability.bit) != 0) capabilities += capability.name;
+        if ((own & capability.bit) != 0) capabilities += capability.name;
     }
     mt_printf("\r\n== LLDP Optional Information == \r\n");
     mt_printf("Port Description         : %s \r\n", mnt_lldp_optional_get_port_description().c_str());
     mt_printf("System Name              : %s \r\n", get_lldp_system_name().c_str());
     mt_printf("System Description       : %s \r\n", get_lldp_system_desc().c_str());
-    mt_printf("System Capabilities      : %04x (%s)\r\n", g_usLLDPCapabilities, capabilities.c_str());
+    mt_printf("System Capabilities      : %04x (%s)\r\n", own, capabilities.c_str());
 }
+
+void mnt_lldp_optional() { mnt_lldp_optional_show(); }
 
 void mnt_lldp_or_802_3_show() {
     const MacPhy phy = mnt_lldp_or_802_3_get_mac_phy();

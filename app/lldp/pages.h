@@ -5,6 +5,7 @@ namespace gw::lldp {
 
 void mnt_lldp_basic_management_show();
 void mnt_lldp_optional_show();
+void mnt_lldp_optional();  // the same page
 void mnt_lldp_or_802_3_show();
 void mnt_lldp_or_tia_med_show();
 

@@ -43,7 +43,8 @@ std::optional<Tlv> create_system_description_tlv() {
 }
 
 Tlv create_system_capabilities_tlv() {
-    return TlvBuilder{TlvType::kSystemCapabilities}.be16(g_usLLDPCapabilities).be16(g_usLLDPCapabilities).done();
+    const uint16_t capabilities = get_lldp_capabilities();
+    return TlvBuilder{TlvType::kSystemCapabilities}.be16(capabilities).be16(capabilities).done();
 }
 
 Tlv create_management_address_tlv(const PortIdentity& port) {
@@ -69,7 +70,7 @@ Tlv create_tia_media_capabilities() {
 }
 
 Tlv create_tia_network_policy() {
-    return TlvBuilder{MedSubtype::kNetworkPolicy}.be32(get_lldp_network_policy().encode()).done();
+    return TlvBuilder{MedSubtype::kNetworkPolicy}.bytes(mnt_lldp_or_tia_med_get_network_policy()).done();
 }
 
 std::optional<Tlv> create_tia_inventory_hardware_revision() {

@@ -58,6 +58,8 @@ TxState after_shutdown(const lldp_port& port) {
 
 TxState after_info(const lldp_port&) { return TX_IDLE; }
 
+void tx_do_tx_lldp_initialize(lldp_port& port) { txInitializeLLDP(port); }
+
 void tx_do_tx_idle(lldp_port&) {}
 
 // An action runs on every tick in its state; this one must act on the first alone.
@@ -83,7 +85,7 @@ struct StateRow {
 };
 
 constexpr StateRow kStates[] = {
-    {"TX_LLDP_INITIALIZE", from(TX_SHUTDOWN_FRAME), txInitializeLLDP, after_initialize},
+    {"TX_LLDP_INITIALIZE", from(TX_SHUTDOWN_FRAME), tx_do_tx_lldp_initialize, after_initialize},
     {"TX_IDLE", from(TX_LLDP_INITIALIZE) | from(TX_INFO_FRAME), tx_do_tx_idle, after_idle},
     {"TX_SHUTDOWN_FRAME", from(TX_IDLE), tx_do_tx_shutdown_frame, after_shutdown},
     {"TX_INFO_FRAME", from(TX_IDLE), tx_do_tx_info_frame, after_info},

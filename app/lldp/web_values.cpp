@@ -12,7 +12,7 @@ using Text = std::string;
 
 Text capability_text() {
     for (const CapabilityName& capability : kOwnCapabilityNames) {
-        if (capability.bit == g_usLLDPCapabilities) return capability.name;
+        if (capability.bit == mnt_lldp_optional_get_system_capabilities()) return capability.name;
     }
     return "Unknown";
 }

@@ -29,6 +29,14 @@ core::Guarded<core::MessageQueue> msgIdPsuCtrl;
 
 void mnt_ControlUart(bool for_console) { core::COMM_Uart_OnOff(core::kConsoleLine, for_console); }
 
+void mnt_SendPsuMonACK() { COMM_Put_PsuChar(kAcknowledge); }
+void mnt_SendPsuMonSTATUS() { COMM_Put_PsuChar(kStatusRequest); }
+
+bool mnt_RecvPsuChar(uint8_t& byte) { return core::COMM_Get_PsuChar(byte) == 1; }
+
+// The length of the control message taken, 0 when none waits.
+size_t mnt_RecvPsuCtrl(MutableBytes buffer) { return msgIdPsuCtrl.load().receive(buffer).value_or(0); }
+
 void mnt_SendPsuMonCOMMAND(std::string_view text) {
     COMM_Put_PsuChar(kCommandStart);
     for (const uint8_t byte : text_bytes(text)) {
@@ -67,7 +75,7 @@ void CabinetMonitor::pass() {
 
 void CabinetMonitor::take_control() {
     std::array<uint8_t, kLongestControl> buffer;
-    const size_t size = msgIdPsuCtrl.load().receive(buffer).value_or(0);
+    const size_t size = mnt_RecvPsuCtrl(buffer);
     if (size == 0) return;
 
     ByteReader reader{Bytes{buffer}.first(size)};
@@ -83,6 +91,7 @@ void CabinetMonitor::take_control() {
     } else if (size == 1) {
         command_ = Command::kMonitor;
     } else if (reader.ok() && form == 0) {
+        txPsuCommand = core::format("setcn %03d", number);
         number_ = number;
         command_ = Command::kSetNumber;
     }
@@ -90,24 +99,23 @@ void CabinetMonitor::take_control() {
 
 void CabinetMonitor::set_monitoring(bool on) {
     monitoring_ = on;
-    rxPsuMon = {};
-    dbPsuMon.clear();
-    if (on) COMM_Put_PsuChar(kStatusRequest);
+    mnt_ResetPsuMonMessage();
+    mnt_ResetPsuMonDb();
+    if (on) mnt_SendPsuMonSTATUS();
     mt_printf(on ? " psu_mon> start monitoring...\n\r" : " psu_mon> stop monitoring...\n\r");
 }
 
 void CabinetMonitor::send_number() {
-    const std::string command = core::format("setcn %03d", number_);
-    mt_printf(" psu_mon> command: %s\n\r", command.c_str());
-    mnt_SendPsuMonCOMMAND(command);
-    COMM_Put_PsuChar(kStatusRequest);
+    mt_printf(" psu_mon> command: %s\n\r", txPsuCommand.c_str());
+    mnt_SendPsuMonCOMMAND(txPsuCommand);
+    mnt_SendPsuMonSTATUS();
     command_ = Command::kAwaitNumber;
     passes_waited_ = 0;
 }
 
 void CabinetMonitor::await_number() {
     if (const auto text = mnt_RecvPsuMonMessage()) {
-        COMM_Put_PsuChar(kAcknowledge);
+        mnt_SendPsuMonACK();
         const bool confirmed = mnt_CheckPsuMcNum(*text) == number_;
         mt_printf(confirmed ? " psu_mon> set of mc(%d) is ok!, start monitoring...\n\r"
                             : " psu_mon> set of mc(%d) is fail!, set again...\n\r",
@@ -128,21 +136,24 @@ void CabinetMonitor::monitor() {
     if (result <= 0) return;
 
     mt_printf(" psu_mon> rcv_msg:%s[eol]\n\r", text->c_str());
-    COMM_Put_PsuChar(kAcknowledge);
+    mnt_SendPsuMonACK();
     callctl::Send_CabinetCheck_Msg(*text);
 }
 
 std::optional<std::string> CabinetMonitor::mnt_RecvPsuMonMessage() {
     uint8_t byte = 0;
-    if (core::COMM_Get_PsuChar(byte) != 1) return std::nullopt;
+    if (!mnt_RecvPsuChar(byte)) return std::nullopt;
     switch (rxPsuMon.take(byte)) {
         case StatusFrame::Outcome::kPending: break;
         case StatusFrame::Outcome::kComplete: return rxPsuMon.text();
-        case StatusFrame::Outcome::kBadEnd: COMM_Put_PsuChar(kAcknowledge); break;
+        case StatusFrame::Outcome::kBadEnd: mnt_SendPsuMonACK(); break;
         case StatusFrame::Outcome::kOverflow: mt_printf(" psu_mon> msg overflow!\n\r"); break;
     }
     return std::nullopt;
 }
+
+void CabinetMonitor::mnt_ResetPsuMonMessage() { rxPsuMon = {}; }
+void CabinetMonitor::mnt_ResetPsuMonDb() { dbPsuMon.clear(); }
 
 void PsuMon_Task() {
     core::setthreadname("PsuMon_Task");

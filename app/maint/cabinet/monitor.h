@@ -27,10 +27,13 @@ private:
     void await_number();
     void monitor();
     std::optional<std::string> mnt_RecvPsuMonMessage();
+    void mnt_ResetPsuMonMessage();
+    void mnt_ResetPsuMonDb();
 
     Command command_ = Command::kStop;
     bool monitoring_ = false;
     int number_ = 0;
+    std::string txPsuCommand;  // "setcn NNN" with the cabinet number
     unsigned passes_waited_ = 0;
     StatusFrame rxPsuMon;
     std::string dbPsuMon;  // the last text that was passed on

@@ -19,6 +19,21 @@ constexpr size_t kLongestAnswer = 31;
 constexpr uint32_t kVlanLimit = 4095;
 constexpr uint32_t kPriorityLimit = 8;
 
+enum class TagAnswer { kInvalid, kDelete, kNumber };
+
+// "del" in any case, or digits alone below the limit.
+TagAnswer check_tag(std::string_view text, uint32_t limit) {
+    if (text.size() == 3 && std::equal(text.begin(), text.end(), "del",
+                                       [](char typed, char wanted) { return bt_tolower(typed) == wanted; })) {
+        return TagAnswer::kDelete;
+    }
+    const auto tag = core::parse_number(text);
+    return tag && *tag < limit ? TagAnswer::kNumber : TagAnswer::kInvalid;
+}
+
+TagAnswer uart_check_vlanid(std::string_view text) { return check_tag(text, kVlanLimit); }
+TagAnswer uart_check_ptag(std::string_view text) { return check_tag(text, kPriorityLimit); }
+
 State state = State::kNone;
 NetworkSettings answers;
 
@@ -29,8 +44,8 @@ struct Question {
     const char* complaint;
     std::string NetworkSettings::*answer;
     const char* key;
-    const char* fallback;    // when nothing is stored
-    uint32_t tag_limit = 0;  // 0: the answer is an address
+    const char* fallback;                                // when nothing is stored
+    TagAnswer (*check_tag)(std::string_view) = nullptr;  // none: the answer is an address
 };
 
 constexpr Question kQuestions[] = {
@@ -41,9 +56,9 @@ constexpr Question kQuestions[] = {
      "255.255.255.0"},
     {State::kKorbAddress, "KORB IP Address        : ", "Invalid KORB IP", &NetworkSettings::korb, "KORPIPADDRESS", ""},
     {State::kVlanTag, "VLAN TAG (0~4094|del)  : ", "Invalid VLAN Tag", &NetworkSettings::vlan_tag, "IF0VLANTAG", "",
-     kVlanLimit},
+     uart_check_vlanid},
     {State::kPriorityTag, "PRIORITY TAG (0~7|del) : ", "Invalid PTag", &NetworkSettings::priority_tag, "IF0PRIORITYTAG",
-     "", kPriorityLimit},
+     "", uart_check_ptag},
 };
 
 const Question& current_question() { return kQuestions[raw(state) - raw(State::kAddress)]; }
@@ -134,7 +149,7 @@ const char* default_address() {
 std::string keep_value(const Question& question) {
     std::string value = core::ConfigGetParam(question.key).value_or(question.fallback);
     if (state == State::kAddress && (value.empty() || value == "0.0.0.0")) value = default_address();
-    mt_printf("%s", question.tag_limit != 0 ? or_not_available(value) : value.c_str());
+    mt_printf("%s", question.check_tag != nullptr ? or_not_available(value) : value.c_str());
     if (state == State::kPriorityTag && value.empty()) mt_printf("\r\n");
     return value;
 }
@@ -142,12 +157,14 @@ std::string keep_value(const Question& question) {
 // What is to be stored, which for "del" is nothing. None when the text is not valid.
 std::optional<std::string> check_answer(const Question& question, std::string text) {
     if (text.size() > kLongestAnswer) return std::nullopt;
-    if (question.tag_limit == 0) return uart_check_ipaddr(text) ? std::optional{text} : std::nullopt;
+    if (question.check_tag == nullptr) return uart_check_ipaddr(text) ? std::optional{text} : std::nullopt;
 
-    std::transform(text.begin(), text.end(), text.begin(), bt_tolower);
-    if (text == "del") return "";
-    const auto tag = core::parse_number(text);
-    return tag && *tag < question.tag_limit ? std::optional{text} : std::nullopt;
+    switch (question.check_tag(text)) {
+        case TagAnswer::kDelete: return "";
+        case TagAnswer::kNumber: return text;
+        case TagAnswer::kInvalid: break;
+    }
+    return std::nullopt;
 }
 
 void answer_question(std::string_view text) {
@@ -185,7 +202,7 @@ KeyVerdict uart_IPCFG_Check(char key) {
     if (state == State::kMode || state == State::kDhcp || state == State::kSaveOrIgnore) {
         return take_key(key) ? KeyVerdict::kTaken : KeyVerdict::kRefused;
     }
-    const std::string_view allowed = current_question().tag_limit == 0 ? "0123456789." : "0123456789del";
+    const std::string_view allowed = current_question().check_tag == nullptr ? "0123456789." : "0123456789del";
     return allowed.find(bt_tolower(key)) != std::string_view::npos ? KeyVerdict::kAccepted : KeyVerdict::kRefused;
 }
 

@@ -60,6 +60,8 @@ Window registers{platform::kSocRegisterBase, {}};
 Window dsp_memory;
 Window dsp_interface;  // kept mapped for a debugger; no command uses it
 
+uint32_t size_of(const Window& window) { return static_cast<uint32_t>(window.memory.size()); }
+
 Window map_dsp_region(int (*query)(platform::MemoryRegion&), uint32_t smallest, platform::Access access) {
     platform::MemoryRegion region;
     if (query(region) != 0 || region.base == 0 || region.size < smallest) return {};
@@ -134,6 +136,18 @@ void map_memory_windows() {
     dsp_interface = map_dsp_region(core::getmemorymspsmi, page_size(), platform::Access::kReadOnly);
 }
 
+uint32_t buls_getregmemory_pa() { return registers.base; }
+uint8_t* buls_getregmemory_va() { return registers.memory.data(); }
+uint32_t buls_getregmemory_size() { return size_of(registers); }
+uint32_t buls_getmspmemory_pa() { return dsp_memory.base; }
+uint8_t* buls_getmspmemory_va() { return dsp_memory.memory.data(); }
+uint32_t buls_getmspmemory_size() { return size_of(dsp_memory); }
+uint32_t buls_getmspsmi_pa() { return dsp_interface.base; }
+uint8_t* buls_getmspsmi_va() { return dsp_interface.memory.data(); }
+uint32_t buls_getmspsmi_size() { return size_of(dsp_interface); }
+bool buls_valid_mspmemory() { return buls_getmspmemory_va() != nullptr && buls_getmspmemory_size() > 0; }
+bool buls_valid_mspsmi() { return buls_getmspsmi_va() != nullptr && buls_getmspsmi_size() > 0; }
+
 void mnt_MemoryDump_(const ParArgs& args) {
     if (args.argc() < 2) return print_usage("dump", "mr[.1/2/4] hex-addr [n-byte-range]");
     const auto width = unit_width(args[0]);
@@ -157,9 +171,9 @@ void mnt_MemoryDump_(const ParArgs& args) {
 void mnt_MemorySet(const ParArgs& args) {
     if (args.argc() < 3) {
         print_usage("write", "mw[.1/2/4] hex-addr hex-value");
-        if (dsp_memory.memory.empty()) return;
-        mt_printf("\n\r            msp area : 0x%08x--0x%08x", dsp_memory.base,
-                  dsp_memory.base + dsp_memory.bytes_from(dsp_memory.base) - 1);
+        if (!buls_valid_mspmemory()) return;
+        mt_printf("\n\r            msp area : 0x%08x--0x%08x", buls_getmspmemory_pa(),
+                  buls_getmspmemory_pa() + buls_getmspmemory_size() - 1);
         return;
     }
     const auto width = unit_width(args[0]);

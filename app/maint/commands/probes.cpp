@@ -35,8 +35,36 @@ struct Options {
     Duration interval;
     uint32_t wait_ms;
     bool no_proxy;
-    core::Interface interface;
+    std::optional<core::Interface> interface;  // none: chosen by the target
 };
+
+// This board has no WAN port in use: wan0 is offered, but never enabled, and has no address.
+core::Interface wanu_NetidLan() { return core::Interface::kEth0; }
+core::Interface wanu_NetidWan() { return core::Interface::kWan0; }
+bool RdPsysWanuEnable() { return false; }
+uint32_t RdPsysWanuDnsPrimary() { return 0; }
+uint32_t wanu_RdWanIp() { return 0; }
+
+// Host order, as the probes take them.
+uint32_t wanu_RdLanIp() { return ntohl(core::g_dwLocalIpAddr); }
+uint32_t wanu_RdLanNetmask() { return ntohl(core::g_dwLocalNetMask); }
+
+bool inet_netmatch(uint32_t address, uint32_t own, uint32_t mask) {
+    return address != 0 && own != 0 && mask != 0 && ((address ^ own) & mask) == 0;
+}
+
+// The LAN, unless the target lies beyond it and the WAN port is in use.
+core::Interface choose_interface(const Options& options, uint32_t target) {
+    if (options.interface) return *options.interface;
+    const bool beyond_lan = !inet_netmatch(target, wanu_RdLanIp(), wanu_RdLanNetmask());
+    return beyond_lan && RdPsysWanuEnable() ? wanu_NetidWan() : wanu_NetidLan();
+}
+
+std::optional<core::Interface> named_interface(std::optional<std::string_view> name) {
+    if (name == "eth0") return wanu_NetidLan();
+    if (name == "wan0") return wanu_NetidWan();
+    return std::nullopt;
+}
 
 // A decimal fraction, of an hour at most.
 std::optional<Duration> parse_seconds(std::string_view text) {
@@ -47,14 +75,13 @@ std::optional<Duration> parse_seconds(std::string_view text) {
     return std::chrono::round<Duration>(std::chrono::duration<double>{seconds});
 }
 
-// This board has no WAN port in use, so everything leaves by eth0 unless wan0 is asked for.
 std::optional<Options> parse_options(const ParArgs& args, std::string_view default_count) {
     const auto count = core::parse_number(find_option(args, "-c").value_or(default_count));
     const auto interval = parse_seconds(find_option(args, "-i").value_or("1"));
     const auto wait = parse_seconds(find_option(args, "-w").value_or("0.5"));
     if (!count || !interval || !wait) return std::nullopt;
     return Options{*count, *interval, static_cast<uint32_t>(*wait / 1ms), find_option(args, "-n").has_value(),
-                   find_option(args, "-I") == "wan0" ? core::Interface::kWan0 : core::Interface::kEth0};
+                   named_interface(find_option(args, "-I"))};
 }
 
 std::string target_word(const ParArgs& args) {
@@ -78,7 +105,7 @@ void repeat(const Options& options, Try make_try) {
 
 // The board has no DNS server of its own: without -d the query fails.
 std::optional<uint32_t> resolve(const ParArgs& args, const std::string& name) {
-    const uint32_t server = core::ipv4_inet_atoh(find_option(args, "-d").value_or("")).value_or(0);
+    const uint32_t server = core::ipv4_inet_atoh(find_option(args, "-d").value_or("")).value_or(RdPsysWanuDnsPrimary());
     std::vector<core::DnsAddress> found;
     const int result = core::dnsquery(server, name, false, kDnsTimeoutMs, found, 1);
     if (result == core::kDnsNoSuchName) {
@@ -128,10 +155,11 @@ void mnt_Ping(const ParArgs& args) {
     if (!target) target = resolve(args, name);
     if (!target) return;
 
+    const core::Interface interface = choose_interface(*options, *target);
     uint32_t replies = 0;
     repeat(*options, [&] {
         Duration time{};
-        const int result = core::ping(options->interface, *target, options->wait_ms, options->no_proxy, &time);
+        const int result = core::ping(interface, *target, options->wait_ms, options->no_proxy, &time);
         if (result == 0) {
             print_reply(name, ++replies, time);
         } else {
@@ -155,14 +183,14 @@ void mnt_Arping(const ParArgs& args) {
     if (!options) return print_bad_input();
 
     const bool send_only = find_option(args, "-s").has_value();
-    const bool own_address = *target == ntohl(core::g_dwLocalIpAddr);
+    const core::Interface interface = choose_interface(*options, *target);
+    const bool own_address = *target == wanu_RdLanIp() || (wanu_RdWanIp() != 0 && *target == wanu_RdWanIp());
     const uint32_t flags = (send_only ? core::kArpSendOnly : core::kArpWait) |
                            (options->no_proxy ? core::kArpNoProxy : 0) | (own_address ? core::kArpOwnAddress : 0);
     repeat(*options, [&] {
         MacAddress mac{};
-        const int result = source
-                               ? gethwaddressbysrc(options->interface, *target, mac, flags, options->wait_ms, *source)
-                               : gethwaddress(options->interface, *target, mac, flags, options->wait_ms);
+        const int result = source ? gethwaddressbysrc(interface, *target, mac, flags, options->wait_ms, *source)
+                                  : gethwaddress(interface, *target, mac, flags, options->wait_ms);
         if (!send_only) {
             print_arp_result(result, mac, own_address);
             return true;

@@ -44,6 +44,8 @@ constexpr TraceSwitch kTraceSwitches[] = {
     {"t3", &core::tr_l3_Flag, "L3ENABLE", "ISDN Layer 3"},
 };
 
+void uart_Print_MSPVersion() { mt_printf("\r\n  MSP version : %s\r\n\r\n", core::g_ascMSPCode); }
+
 void uart_Print_KernelVersion() {
     constexpr size_t kLongestFirstWord = 20;
     utsname kernel{};
@@ -162,7 +164,7 @@ void uart_Print_Version(const ParArgs& args) {
         uart_Print_BDIssue(args);
         mt_printf("\r\n\r\n");
     } else if (args[1] == "msp") {
-        mt_printf("\r\n  MSP version : %s\r\n\r\n", core::g_ascMSPCode);
+        uart_Print_MSPVersion();
     } else if (args[1] == "ker") {
         uart_Print_KernelVersion();
     } else {

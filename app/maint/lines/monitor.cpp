@@ -85,14 +85,15 @@ void LineMonitor::lm_GetClient() {
     if (has_client_) return;
     core::vm_DataFcntl(socket.get(), F_SETFL, O_NONBLOCK);
 
-    const int line = core::COMM_Get_Line_Free();
-    TcpLine* client = lm_AllocTcpLine(socket.get(), line);
+    TcpLine* client = lm_AllocTcpLine(socket.get(), kNoLine);
     if (client == nullptr) return turn_away(socket, "Sorry! Port overflow error. Bye...");
-    if (!core::COMM_Open_Line_IF(line, core::tcp_line(socket.get()))) {
+    const int line = lm_MakeNewLine(socket.get());
+    if (line < 1) {
         lm_FreeTcpLine(*client);
         return turn_away(socket, "Sorry! Line allocation error. Bye...");
     }
     client->socket = socket.release();
+    client->line = line;
     has_client_ = true;
     lm_CreateThread(*client);
 }
@@ -152,18 +153,22 @@ void LineMonitor::give_console_to(TcpLine& client) {
 
 void LineMonitor::lm_RecoverToSvc(TcpLine& client) {
     end_supervisor_prompt();
-    lm_FreeTcpLine(client);
-    core::COMM_Close_Line_IF(client.line);
+    lm_DeleteThread(client);
+    lm_CloseLine(client.line);
     core::LI_RecoverBackupPrintLine();
     if (client.has_console) {
         core::LI_EnablePrintLine(kConsoleLine, kConsoleChannel);
         move_input_to(kConsoleLine);
     }
+    lm_FreeTcpLine(client);
     has_client_ = false;
 }
 
 void LineMonitor::end_supervisor_prompt() {
-    if (TcpLine* serial = lm_SearchTcpLineByFd(kNoSocket)) lm_FreeTcpLine(*serial);
+    if (TcpLine* serial = lm_SearchTcpLineByLineId(kConsoleLine)) {
+        lm_DeleteThread(*serial);
+        lm_FreeTcpLine(*serial);
+    }
 }
 
 LineMonitor::TcpLine* LineMonitor::lm_AllocTcpLine(int socket, int line) {
@@ -186,6 +191,22 @@ LineMonitor::TcpLine* LineMonitor::lm_SearchTcpLineByFd(int socket) {
     return nullptr;
 }
 
+LineMonitor::TcpLine* LineMonitor::lm_SearchTcpLineByLineId(int line) {
+    for (TcpLine& slot : g_TcpLine) {
+        if (slot.taken && slot.line == line) return &slot;
+    }
+    return nullptr;
+}
+
+// A plug-in line that owns the socket from now on, or a value below 1 when none is free.
+int LineMonitor::lm_MakeNewLine(int socket) {
+    const int line = core::COMM_Get_Line_Free();
+    return line >= 1 && core::COMM_Open_Line_IF(line, core::tcp_line(socket)) ? line : 0;
+}
+
+// Closes the line's socket too.
+void LineMonitor::lm_CloseLine(int line) { core::COMM_Close_Line_IF(line); }
+
 // An event is the socket in the upper half of a word, all ones for the serial line, and its code in the lower.
 void LineMonitor::lm_CreateThread(TcpLine& slot) {
     const auto run = [&slot, &queue = qTcpLineEvent] {
@@ -195,10 +216,14 @@ void LineMonitor::lm_CreateThread(TcpLine& slot) {
     slot.thread = core::UT_ThreadCreate(run, kLineThreadStack);
 }
 
-// Ends the slot's thread first.
-void LineMonitor::lm_FreeTcpLine(TcpLine& slot) {
+// The thread watches its flag, so it ends at its next key or poll; none is cancelled.
+void LineMonitor::lm_DeleteThread(TcpLine& slot) {
     slot.stop = true;
     core::UT_ThreadJoin(slot.thread);
+}
+
+void LineMonitor::lm_FreeTcpLine(TcpLine& slot) {
+    lm_DeleteThread(slot);
     slot.taken = false;
 }
 

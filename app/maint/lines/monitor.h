@@ -26,6 +26,7 @@ public:
 
 private:
     static constexpr int kNoSocket = -1;
+    static constexpr int kNoLine = -1;
 
     struct TcpLine {
         bool taken = false;
@@ -52,8 +53,13 @@ private:
 
     TcpLine* lm_AllocTcpLine(int socket, int line);
     TcpLine* lm_SearchTcpLineByFd(int socket);
+    TcpLine* lm_SearchTcpLineByLineId(int line);
     void lm_CreateThread(TcpLine& slot);
+    static void lm_DeleteThread(TcpLine& slot);
+    // Ends the slot's thread first.
     static void lm_FreeTcpLine(TcpLine& slot);
+    static int lm_MakeNewLine(int socket);
+    static void lm_CloseLine(int line);
 
     std::array<TcpLine, 5> g_TcpLine;
     core::MessageQueue qTcpLineEvent;

@@ -19,6 +19,8 @@ namespace {
 using core::kConsoleChannel;
 using core::mt_printf;
 
+constexpr char kMaintTaskName[] = "Maint_Task";
+
 std::atomic<bool> g_InMntMode{false};
 std::atomic<bool> user_in_maintenance{false};
 
@@ -53,6 +55,12 @@ bool ask_for_password() {
 
 }  // namespace
 
+bool mnt_setInMaintenance(std::string_view caller, bool on) {
+    if (caller != kMaintTaskName) return false;
+    user_in_maintenance = on;
+    return true;
+}
+
 bool mnt_getInMaintenance() { return user_in_maintenance; }
 bool login_is_running() { return g_InMntMode; }
 
@@ -64,9 +72,9 @@ void run_login() {
     core::LI_DisablePrintLine(core::LI_GetPrintLine(kConsoleChannel), kConsoleChannel);
 
     if (ask_for_password()) {
-        user_in_maintenance = true;
+        (void)mnt_setInMaintenance(kMaintTaskName, true);
         MNT_Main();
-        user_in_maintenance = false;
+        (void)mnt_setInMaintenance(kMaintTaskName, false);
         discard_typed_ahead();
         mnt_DisplayGreetingPassword();
     }
@@ -77,7 +85,7 @@ void run_login() {
 }
 
 void Maint_Task() {
-    core::setthreadname("Maint_Task");
+    core::setthreadname(kMaintTaskName);
     core::WaitTaskStartEventNormal();
     mt_printf("\n\n\n\r Orvex System, %s Maintenance Utility \n\r     Ver. %s, last updated time & date - %s, %s\n\r",
               core::g_UTIL_NAME, core::g_ascVersion, core::g_ascLastUpdateTime, core::g_ascLastUpdateDate);

@@ -241,6 +241,18 @@ TEST_F(Console, MemoryCommands) {
         {"mw.2 101ffffc 0x2a2b 64\rmr.2 101ffff8 64", " 101FFFF8 0000 0000 2a2b 2a2b  "},
     });
     EXPECT_EQ(count(session("mr 10000000 -t -2\r "), "\n\r 100000"), 8U) << "a page, and one for each of three keys";
+
+    EXPECT_EQ(buls_getregmemory_pa(), 0x10000000U);
+    EXPECT_EQ(buls_getregmemory_size(), 0x200000U);
+    ASSERT_TRUE(buls_valid_mspmemory());
+    EXPECT_GE(buls_getmspmemory_size(), 1U << 20);
+    const uint32_t dsp_last = buls_getmspmemory_pa() + buls_getmspmemory_size() - 4;
+    expect_rows({
+        {"mw", core::format("msp area : 0x%08x--0x%08x", buls_getmspmemory_pa(), dsp_last + 3)},
+        {core::format("mw %x 0x55667788", dsp_last), "==> new(0x55667788)"},
+        {core::format("mw %x 1", dsp_last + 4), "invalid address input!"},
+    });
+    EXPECT_EQ(load_le32(buls_getmspmemory_va() + buls_getmspmemory_size() - 4), 0x55667788U);
 }
 
 TEST(CaptureReport, StopsAtTheCapturedBytes) {
