@@ -207,6 +207,31 @@ TEST_F(ProxyCommands, KeepForwardEntriesApart) {
     EXPECT_EQ(report("proxy_forward"), "[] no signal forward info!\n\r");
 }
 
+TEST_F(ProxyCommands, ForwardEntriesRedirectTheBoardsOwnPackets) {
+    must(IOCTL_PRX_SIGNAL, prx_signal_req{kProxyStop});
+    must(IOCTL_PRX_SIGFWD,
+         prx_sigfwd_req{kProxyAdd, kProtocolTcp, {}, kBoardAddress, {1720, 1730}, {2, 0, 0, 0, 0, 9}});
+    const auto send = [this](Place from, Place to) {
+        lan = {};
+        const Buffer segment = tcp_segment(from, to, kSyn, 1, 0);
+        sim::kernel::send_from_stack(ethernet_frame({kPeerMac, kBoardMac, kEtherTypeIpv4},
+                                                    ip_datagram(from.address, to.address, kProtocolTcp, segment)));
+    };
+    send({kBoardAddress, 1725}, kPeer);
+    ASSERT_EQ(lan.size(), 1U);
+    EXPECT_EQ(lan[0].macs(), to_hex(hex("020000000009 020000000005")));
+    EXPECT_EQ(lan[0].source(), (Place{kBoardAddress, 1725}));
+    EXPECT_EQ(lan[0].destination(), kPeer);
+    EXPECT_TRUE(lan[0].ip_checksum_good() && lan[0].transport_checksum_good());
+
+    // Another port goes its own way; a connection of the board with itself goes on as well.
+    send({kBoardAddress, 1731}, kPeer);
+    ASSERT_EQ(lan.size(), 1U);
+    EXPECT_EQ(lan[0].macs(), to_hex(hex("020000000002 020000000005")));
+    send({kBoardAddress, 1725}, {kBoardAddress, 80});
+    EXPECT_EQ(lan.size(), 2U);
+}
+
 TEST_F(ProxyCommands, TellWhetherTraceTextIsWaiting) {
     uint32_t waiting = 7;
     EXPECT_EQ(netfwd_query(IOCTL_PRX_TRCCOUNT, waiting), 0);

@@ -153,6 +153,19 @@ TEST_F(MediaProxy, ClientsReachEachOtherThroughTheProxy) {
     EXPECT_TRUE(contains(report("proxy_media detail"), "  port(21002), rx=1, tx=0\n\r"));
 }
 
+TEST_F(MediaProxy, TakesTheRelaysPacketsForAClientsPort) {
+    registers(media_registration(20000, 20009));
+    must(IOCTL_ADD_NODE, transmit_node(0, {kBoardAddress, 20004}, kBoardMac));
+    from_dsp();
+    ASSERT_EQ(lan.size(), 1U);
+    EXPECT_EQ(lan[0].macs(), to_hex(hex("020000000100 020000000005")));
+    EXPECT_EQ(lan[0].source(), lan_side());
+    EXPECT_EQ(lan[0].destination(), client_place(0, 20004));
+    EXPECT_EQ(lan[0].payload(), rtp_packet());
+    EXPECT_TRUE(stack.empty());
+    EXPECT_TRUE(contains(report("proxy_media detail"), "  port(20004), rx=1, tx=0\n\r"));
+}
+
 TEST_F(MediaProxy, ResetStatisticsSparesAServerThatIsBusy) {
     registers(media_registration(20000, 20009));
     from_host(kPeer, kPeerMac, {kBoardAddress, 20001}, rtp_packet());

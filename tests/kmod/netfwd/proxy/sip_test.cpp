@@ -157,6 +157,16 @@ TEST_F(SipProxy, RelaysAFragmentedInvite) {
     EXPECT_EQ(loads()[0], "max_ch=4, act_ch=1, peak_ch=1, RUN, serviced=1, answered=0");
 }
 
+TEST_F(SipProxy, AFragmentedRegistrationRegisters) {
+    must(IOCTL_PRX_SIGSVR, sip_server());
+    std::string registration = sip_registration(3);
+    registration.insert(registration.size() - 2, "X-Pad: " + std::string(2500, 'p') + "\r\n");
+    receive_in_fragments(client_place(0), kSipServer, bytes_of(registration));
+    EXPECT_TRUE(contains(report("proxy_signal"),
+                         "ip=10.10.10.71, port=5060, dir=txrx, order=-1\n\r"
+                         "     mac=02:00:00:00:00:02\n\r     max_ch=3"));
+}
+
 TEST_F(SipProxy, TimerRulesEndEachKindOfDialog) {
     must(IOCTL_PRX_SIGSVR, sip_server());
     register_client(0, 9);
