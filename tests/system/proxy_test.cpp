@@ -103,5 +103,36 @@ TEST(SignallingProxy, SpreadsASippServersCallsOverTwoSippClients) {
     EXPECT_GE(from("10.10.10.253"), 4 * 3);
 }
 
+// The server answers to where a request came from: the board's address, with the client's port.
+TEST(SignallingProxy, CarriesAClientsCallOutUnchanged) {
+    Board board{{.speed = 2}};
+    ASSERT_TRUE(board.wait_until_up());
+    ASSERT_EQ(
+        command(board, IOCTL_PRX_SIGNAL, prx_signal_req{kProxyStart, relay_address({kBoardAddress, 0}, kBoardMac)}), 0);
+    ASSERT_EQ(command(board, IOCTL_PRX_SIGSVR, prx_sigsvr_req{kProxyAdd, 0, kProtocolUdp, {}, relay_address(kServer)}),
+              0);
+    SipClient caller{"10.10.10.71"};
+    const sim::Process server{{{"sipp", "-sn", "uas", "-i", "10.10.10.2", "-p", "5060", "-nostdin"}}};
+    caller.host.run([] {
+        shell(
+            "sipp -sn uac -i 10.10.10.71 -p 5060 -m 2 -r 2 -d 200 -nostdin -timeout 40 -timeout_error "
+            "10.10.10.2:5060 >/dev/null");
+    });
+
+    const std::string to_server = "sip && ip.dst == 10.10.10.2 && eth.src == 02:00:00:00:00:05";
+    const auto sent = board.decode("lan.pcap", to_server, {"ip.src", "udp.srcport", "udp.checksum.status"});
+    ASSERT_GE(sent.size(), 2U * 3);
+    for (const std::string& frame : sent) EXPECT_EQ(frame, "10.10.10.253\t5060\t1");
+    // The same text as the client sent.
+    const auto texts = [&board](const std::string& filter) {
+        auto lines = board.decode("lan.pcap", filter + " && sip.Method == \"INVITE\"", {"sip.Call-ID", "udp.payload"});
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const auto relayed = texts(to_server);
+    ASSERT_GE(relayed.size(), 2U);
+    EXPECT_EQ(relayed, texts("sip && ip.src == 10.10.10.71"));
+}
+
 }  // namespace
 }  // namespace gw::test
