@@ -167,6 +167,17 @@ TEST_F(SipProxy, AFragmentedRegistrationRegisters) {
                          "     mac=02:00:00:00:00:02\n\r     max_ch=3"));
 }
 
+TEST_F(SipProxy, TheBoardsOwnRegistrationTakesTheLansMac) {
+    must(IOCTL_PRX_SIGSVR, sip_server());
+    const Place own{kBoardAddress, 5070};
+    // Whatever stands in the frame that the stack hands over, the packet has no link header yet.
+    sim::kernel::send_from_stack(ethernet_frame({kServerMac, MacAddress{2, 0, 0, 0, 0, 0x77}, kEtherTypeIpv4},
+                                                udp_datagram(own, kSipServer, bytes_of(sip_registration(2)))));
+    EXPECT_TRUE(contains(report("proxy_signal"),
+                         "ip=10.10.10.253, port=5070, dir=txrx, order=-1\n\r"
+                         "     mac=02:00:00:00:00:05\n\r"));
+}
+
 TEST_F(SipProxy, TimerRulesEndEachKindOfDialog) {
     must(IOCTL_PRX_SIGSVR, sip_server());
     register_client(0, 9);
