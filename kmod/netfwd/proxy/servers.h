@@ -63,6 +63,14 @@ inline constinit SignallingHead _proxy_sighd;
 
 [[nodiscard]] prx_sipcli* prx_sipcli_target(const prx_sigsvr& server, Endpoint endpoint);
 
+// The client that gets a new session of the server. Null only when the server has no clients.
+[[nodiscard]] inline prx_sipcli* prx_sipcli_poll(const prx_sigsvr& server) {
+    return choose_client(server.sip_clients, server.first_fit);
+}
+[[nodiscard]] inline prx_tcpcli* prx_tcpcli_poll(const prx_sigsvr& server) {
+    return choose_client(server.h323_clients, server.first_fit);
+}
+
 // Null, with nothing changed, when there is no memory.
 [[nodiscard]] prx_tcpcli* prx_tcpcli_add(prx_sigsvr& server, const Host& host, const ClientTerms& terms,
                                          const H323Ports& ports);

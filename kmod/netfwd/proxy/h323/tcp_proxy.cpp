@@ -55,7 +55,7 @@ Member called_client(const prx_sigsvr& server, const nf_ifh& packet, int way) {
     if (owner == nullptr) return {};
 
     trace_lookup("rem", new_session_kind(*owner, port), way, packet);
-    return {&server, owner->ports.is_q931(port) ? choose_client(server.h323_clients, server.first_fit) : owner};
+    return {&server, owner->ports.is_q931(port) ? prx_tcpcli_poll(server) : owner};
 }
 
 // The sender's own clients come first, if it is a server.

@@ -96,7 +96,7 @@ SessionSide& receiving_side(prx_sipses& session, const prx_sigsvr& server, const
     if (slave.client == nullptr) {
         if (message.code != kInvite) return traced(master, "master, default1");
         trc_printf(kTraceSessions, "   ->: get slave about loop invite...\n\r");
-        slave.client = choose_client(server.sip_clients, server.first_fit);
+        slave.client = prx_sipcli_poll(server);
         count_session(slave, message);
     }
     if (by_slave == nullptr || by_slave->count == by_master->count) return traced(slave, "slave");
@@ -138,7 +138,7 @@ prx_sipcli* track_server_message(prx_sigsvr& server, const SipMessage& message) 
     if (prx_sipses* const session = prx_search_session(server.sessions, message)) {
         return note_received(*session, receiving_side(*session, server, message), server, message);
     }
-    prx_sipcli* const client = message.to_tag.empty() ? choose_client(server.sip_clients, server.first_fit) : nullptr;
+    prx_sipcli* const client = message.to_tag.empty() ? prx_sipcli_poll(server) : nullptr;
     if (client == nullptr) return nullptr;
 
     trc_printf(kTraceMain, "   ->: alloc new session, ip=%08x\n\r", client->host.endpoint.address);
