@@ -36,6 +36,8 @@ prx_sigcap* prx_sigcap_target(uint32_t address) {
     return _proxy_sigcap.find([address](const prx_sigcap& capture) { return capture.address == address; });
 }
 
+void prx_sigcap_add(prx_sigcap* capture) { _proxy_sigcap.append(capture); }
+
 void prx_sigcap_del(prx_sigcap* capture) { _proxy_sigcap.erase(capture); }
 
 void prx_sigcap_release() { _proxy_sigcap.clear(); }
@@ -55,7 +57,7 @@ bool Client::join(const Host& place, const ClientTerms& terms) {
     if (capture == nullptr) return false;
     capture->address = place.endpoint.address;
     capture->max_sessions = terms.max_sessions;
-    _proxy_sigcap.append(capture);
+    prx_sigcap_add(capture);
     return true;
 }
 

@@ -44,6 +44,7 @@ struct prx_sigcap {
 };
 
 [[nodiscard]] prx_sigcap* prx_sigcap_target(uint32_t address);
+void prx_sigcap_add(prx_sigcap* capture);
 void prx_sigcap_del(prx_sigcap* capture);
 void prx_sigcap_release();
 
@@ -137,16 +138,15 @@ void sort_clients(List<Record>& clients) {
     }
 }
 
-// Null, with nothing changed, when there is no memory.
+// At the end of the list, which must then be sorted. Null, with nothing changed, when there is no memory.
 template <typename Record>
-[[nodiscard]] Record* add_client(List<Record>& clients, const Host& host, const ClientTerms& terms) {
+[[nodiscard]] Record* append_client(List<Record>& clients, const Host& host, const ClientTerms& terms) {
     auto* const client = kernel::create<Record>();
     if (client == nullptr || !client->join(host, terms)) {
         kernel::destroy(client);
         return nullptr;
     }
     clients.append(client);
-    sort_clients(clients);
     return client;
 }
 

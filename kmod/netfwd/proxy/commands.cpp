@@ -33,7 +33,7 @@ int add_server(const prx_sigsvr_req& request) {
     server->first_fit = (request.flags & kServerFirstFit) != 0;
     server->protocol = request.type;
     server->host = host_of(request.server);
-    _proxy_sighd.servers.append(server);
+    prx_sigsvr_add(server);
     return 0;
 }
 
@@ -41,7 +41,9 @@ int change_servers(const prx_sigsvr_req& request) {
     if (!_proxy_sighd.running) return kSignalWrongState;
     prx_sigsvr* const server = prx_sigsvr_target(request.type, endpoint_of(request.server));
     if (request.operation == kProxyAdd) return server != nullptr ? kServerExists : add_server(request);
-    return _proxy_sighd.servers.erase(server) ? 0 : kServerNotFound;
+    if (prx_sigsvr_del(server) == nullptr) return kServerNotFound;
+    kernel::destroy(server);
+    return 0;
 }
 
 ClientTerms terms_of(const prx_sipcli_req& request) {
@@ -58,8 +60,7 @@ int change_sip_clients(const prx_sipcli_req& request) {
     prx_sipcli* const client = prx_sipcli_target(*server, endpoint_of(request.client));
     if (request.operation == kProxyAdd) {
         if (client != nullptr) return kClientExists;
-        return add_client(server->sip_clients, host_of(request.client), terms_of(request)) != nullptr ? 0
-                                                                                                      : kSignalNoMemory;
+        return prx_sipcli_add(*server, host_of(request.client), terms_of(request)) != nullptr ? 0 : kSignalNoMemory;
     }
     if (client == nullptr) return kClientNotFound;
     prx_sipcli_del(*server, *client);

@@ -73,7 +73,7 @@ void start_signalling_proxy(const Host& own) {
 void stop_signalling_proxy() {
     _proxy_sighd.running = false;
     note_whether_running();
-    _proxy_sighd.servers.clear();
+    prx_sigsvr_release();
 }
 
 void start_media_proxy(const Host& own, const Host& second) {

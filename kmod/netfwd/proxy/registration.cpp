@@ -114,14 +114,14 @@ void trace_h323_request(uint32_t sender, const ClientTerms& terms, const H323Por
                ports.q931.first, ports.q931.last, ports.h245.first, ports.h245.last, ports.ras.first, ports.ras.last);
 }
 
-// A client that registers again has lost its calls. `end_sessions` gives their number.
-template <typename Record, typename Action>
-void register_again(List<Record>& clients, Record& client, const ClientTerms& terms, Action end_sessions) {
+// A client that registers again has lost its calls. `end_sessions` gives their number. The clients must then be
+// sorted again.
+template <typename Action>
+void register_again(Client& client, const ClientTerms& terms, Action end_sessions) {
     trc_printf(kTraceMain, " s ->: delete existing sessions(current=%u)...\n\r", client.load.busy);
     const unsigned ended = end_sessions();
     trc_printf(kTraceMain, " s ->: total %u sessions has been deleted\n\r", ended);
     client.rejoin(terms);
-    sort_clients(clients);
 }
 
 bool is_for_media_proxy(const nf_ifh& packet, std::string_view marker) {
@@ -141,10 +141,10 @@ bool proxy_sipcli_reg(const nf_ifh& packet, prx_sigsvr& server) {
                packet.source.address, packet.source.port, terms->max_sessions, direction_name(terms->direction),
                terms->order);
     prx_sipcli* const client = prx_sipcli_target(server, packet.source);
-    if (client == nullptr) return trace_addition(add_client(server.sip_clients, sender_of(packet), *terms));
+    if (client == nullptr) return trace_addition(prx_sipcli_add(server, sender_of(packet), *terms));
 
-    register_again(server.sip_clients, *client, *terms,
-                   [&] { return end_sessions_of_master(server.sessions, *client); });
+    register_again(*client, *terms, [&] { return end_sessions_of_master(server.sessions, *client); });
+    prx_sipcli_sort(server);
     return true;
 }
 
@@ -164,7 +164,8 @@ bool proxy_tcpcli_reg(const nf_ifh& packet) {
 
     // The client's own ports stay those of its first registration.
     client->capture->ports = *ports;
-    register_again(server->h323_clients, *client, *terms, [&] { return end_tcp_sessions_at(*server, sender); });
+    register_again(*client, *terms, [&] { return end_tcp_sessions_at(*server, sender); });
+    prx_tcpcli_sort(*server);
     return true;
 }
 

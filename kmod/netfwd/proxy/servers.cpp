@@ -18,9 +18,15 @@ void free_if_unused(prx_sigcap* capture) {
 prx_sigsvr::~prx_sigsvr() {
     sessions.erase_if([](const prx_sipses&) { return true; });
     for (const prx_tcpcli& client : h323_clients) withdraw_from_tcp_sessions(client);
-    sip_clients.clear();
-    h323_clients.clear();
+    prx_sipcli_release(*this);
+    prx_tcpcli_release(*this);
 }
+
+void prx_sigsvr_add(prx_sigsvr* server) { _proxy_sighd.servers.append(server); }
+
+prx_sigsvr* prx_sigsvr_del(prx_sigsvr* server) { return _proxy_sighd.servers.unlink(server) ? server : nullptr; }
+
+void prx_sigsvr_release() { _proxy_sighd.servers.clear(); }
 
 prx_sigsvr* server_at(uint8_t protocol, Endpoint endpoint) {
     return _proxy_sighd.servers.find(
@@ -39,9 +45,21 @@ prx_sipcli* prx_sipcli_target(const prx_sigsvr& server, Endpoint endpoint) {
     return server.sip_clients.find([endpoint](const prx_sipcli& client) { return client.host.endpoint == endpoint; });
 }
 
+void prx_sipcli_sort(prx_sigsvr& server) { sort_clients(server.sip_clients); }
+
+void prx_tcpcli_sort(prx_sigsvr& server) { sort_clients(server.h323_clients); }
+
+prx_sipcli* prx_sipcli_add(prx_sigsvr& server, const Host& host, const ClientTerms& terms) {
+    prx_sipcli* const client = append_client(server.sip_clients, host, terms);
+    if (client != nullptr) prx_sipcli_sort(server);
+    return client;
+}
+
 prx_tcpcli* prx_tcpcli_add(prx_sigsvr& server, const Host& host, const ClientTerms& terms, const H323Ports& ports) {
-    prx_tcpcli* const client = add_client(server.h323_clients, host.at_port(ports.signalling), terms);
-    if (client != nullptr) client->ports = client->capture->ports = ports;
+    prx_tcpcli* const client = append_client(server.h323_clients, host.at_port(ports.signalling), terms);
+    if (client == nullptr) return nullptr;
+    client->ports = client->capture->ports = ports;
+    prx_tcpcli_sort(server);
     return client;
 }
 
@@ -61,5 +79,9 @@ void prx_tcpcli_del(prx_sigsvr& server, prx_tcpcli& client) {
     server.h323_clients.erase(&client);
     free_if_unused(capture);
 }
+
+void prx_sipcli_release(prx_sigsvr& server) { server.sip_clients.clear(); }
+
+void prx_tcpcli_release(prx_sigsvr& server) { server.h323_clients.clear(); }
 
 }  // namespace gw::proxy

@@ -52,6 +52,15 @@ struct SignallingHead {
 
 inline constinit SignallingHead _proxy_sighd;
 
+// Appends a new server.
+void prx_sigsvr_add(prx_sigsvr* server);
+
+// Hands the server back to the caller; null when it is not in the list.
+[[nodiscard]] prx_sigsvr* prx_sigsvr_del(prx_sigsvr* server);
+
+// Frees every server.
+void prx_sigsvr_release();
+
 [[nodiscard]] inline bool is_own_address(uint32_t address) { return address == _proxy_sighd.own.endpoint.address; }
 
 // For packets: the server at exactly that place.
@@ -71,12 +80,21 @@ inline constinit SignallingHead _proxy_sighd;
     return choose_client(server.h323_clients, server.first_fit);
 }
 
+// These keep the clients in the order of Client::order.
+void prx_sipcli_sort(prx_sigsvr& server);
+void prx_tcpcli_sort(prx_sigsvr& server);
+
 // Null, with nothing changed, when there is no memory.
+[[nodiscard]] prx_sipcli* prx_sipcli_add(prx_sigsvr& server, const Host& host, const ClientTerms& terms);
 [[nodiscard]] prx_tcpcli* prx_tcpcli_add(prx_sigsvr& server, const Host& host, const ClientTerms& terms,
                                          const H323Ports& ports);
 
 // These end the client's sessions and free it, and its capture entry too if no other client has the address.
 void prx_sipcli_del(prx_sigsvr& server, prx_sipcli& client);
 void prx_tcpcli_del(prx_sigsvr& server, prx_tcpcli& client);
+
+// These free all of the server's clients of that kind, and leave their sessions and capture entries.
+void prx_sipcli_release(prx_sigsvr& server);
+void prx_tcpcli_release(prx_sigsvr& server);
 
 }  // namespace gw::proxy
