@@ -16,7 +16,7 @@ void free_if_unused(prx_sigcap* capture) {
 }  // namespace
 
 prx_sigsvr::~prx_sigsvr() {
-    sessions.erase_if([](const prx_sipses&) { return true; });
+    prx_sipses_release(sessions);
     for (const prx_tcpcli& client : h323_clients) withdraw_from_tcp_sessions(client);
     prx_sipcli_release(*this);
     prx_tcpcli_release(*this);

@@ -5,8 +5,8 @@
 
 namespace gw::proxy {
 
-// `Cause` tells what the session is waiting for, and has a cause_name().
-template <typename Cause>
+// `Cause` tells what the session is waiting for, and `kCauseString` names it.
+template <typename Cause, const char* (*kCauseString)(Cause)>
 class prx_sestmr {
 public:
     void set(uint32_t ticks, Cause cause) {
@@ -14,7 +14,7 @@ public:
         duration_ = ticks;
         start_ = gwk_jiffies();
         cause_ = cause;
-        trc_printf(kTraceSessions, "   ->: set tmr(%u sec, %s)...\n\r", ticks / GWK_HZ, cause_name(cause));
+        trc_printf(kTraceSessions, "   ->: set tmr(%u sec, %s)...\n\r", ticks / GWK_HZ, kCauseString(cause));
     }
 
     void stop() {

@@ -112,7 +112,8 @@ void print_session(const prx_sipses& session, unsigned index) {
     info_printf("      ftag=%s\n\r", session.from_tag.c_str());
     if (!session.to_tag.empty()) info_printf("      ttag=%s\n\r", session.to_tag.c_str());
     if (session.timer.running()) {
-        info_printf("      tmr duration=%u, cause=%s\n\r", session.timer.duration(), cause_name(session.timer.cause()));
+        info_printf("      tmr duration=%u, cause=%s\n\r", session.timer.duration(),
+                    prx_cause_string(session.timer.cause()));
     } else {
         info_printf("      tmr=NULL\n\r");
     }
@@ -130,8 +131,8 @@ void print_session(const prx_tcpses& session, unsigned index) {
     print_party(session.connection.local);
     print_party(session.connection.remote);
     info_printf("      ses_id=%u\n\r", session.id);
-    info_printf("      l_st=%s\n\r", cause_name(local.state));
-    info_printf("      r_st=%s\n\r", cause_name(remote.state));
+    info_printf("      l_st=%s\n\r", prx_tcpcause_string(local.state));
+    info_printf("      r_st=%s\n\r", prx_tcpcause_string(remote.state));
     info_printf("      l_tflag=%08x   r_tflag=%08x\n\r", local.flags, remote.flags);
     info_printf("      l_synseq=%08x  r_synseq=%08x\n\r", local.syn_end, remote.syn_end);
     info_printf("      l_lastseq=%08x r_lastseq=%08x\n\r", local.last_sequence, remote.last_sequence);

@@ -138,7 +138,7 @@ void prx_fwd_sigtcp(const nf_ifh& packet, const prx_tcpses& session, Toward towa
 int relay_segment(nf_ifh& packet, prx_tcpses& session, Toward toward) {
     const TcpState state = prx_tcp_flag(packet, session.connection);
     if (state != TcpState::kDataLocal && state != TcpState::kDataRemote) {
-        trc_printf(kTraceMain, "     ->: tcp state=%s\n\r", cause_name(state));
+        trc_printf(kTraceMain, "     ->: tcp state=%s\n\r", prx_tcpcause_string(state));
     }
     if (toward == Toward::kRemote) note_sign_of_life(session);
     enter(session, state);

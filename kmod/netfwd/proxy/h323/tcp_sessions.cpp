@@ -98,7 +98,7 @@ void withdraw_from_tcp_sessions(const prx_tcpcli& client) {
 void prx_close_tcpses(const prx_sigsvr& server) {
     _proxy_tcpunknown->erase_if([&server, now = gwk_jiffies()](const prx_tcpses& session) {
         if (session.server != &server || !session.timer.expired(now)) return false;
-        trc_printf(kTraceMain, "k_thrd: releasing tcp %s session...\n\r", cause_name(session.timer.cause()));
+        trc_printf(kTraceMain, "k_thrd: releasing tcp %s session...\n\r", prx_tcpcause_string(session.timer.cause()));
         trace_session_id(session.id);
         trace_end(session);
         if (session.timer.runs_for(TcpState::kBlock)) {

@@ -20,7 +20,7 @@ struct prx_tcpses {
     bool counted_as_established = false;
     Seizure seizure;
     Seizure remote_seizure;  // when the remote side is a client too
-    prx_sestmr<TcpState> timer;
+    prx_sestmr<TcpState, prx_tcpcause_string> timer;
 };
 
 using TcpSessions = SessionTable<prx_tcpses>;

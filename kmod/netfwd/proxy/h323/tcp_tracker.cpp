@@ -130,7 +130,7 @@ TcpState state_of_open_side(const TcpTracker& sender, const TcpTracker& peer, co
 
 }  // namespace
 
-const char* cause_name(TcpState state) { return kStates[raw(state)].name; }
+const char* prx_tcpcause_string(TcpState state) { return kStates[raw(state)].name; }
 
 uint32_t prx_tcptmr_duration(TcpState state) { return kStates[raw(state)].ticks; }
 

@@ -23,7 +23,7 @@ enum class TcpState : uint8_t {
     kBlock,  // the client has not answered a SYN
 };
 
-[[nodiscard]] const char* cause_name(TcpState state);
+[[nodiscard]] const char* prx_tcpcause_string(TcpState state);
 
 // How long a session may stay in the state, in ticks; 0 for ever.
 [[nodiscard]] uint32_t prx_tcptmr_duration(TcpState state);

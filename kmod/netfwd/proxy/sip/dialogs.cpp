@@ -29,8 +29,10 @@ void count_session(SessionSide& side, const SipMessage& message) {
 }
 
 prx_sipses* open_session(prx_sigsvr& server, const SipMessage& message, prx_sipcli& master) {
-    prx_sipses* const session = prx_sipses_alloc(server.sessions, message, master);
-    if (session != nullptr) count_session(session->master, message);
+    prx_sipses* const session = prx_sipses_alloc(message, master);
+    if (session == nullptr) return nullptr;
+    prx_sipses_add(server.sessions, session);
+    count_session(session->master, message);
     return session;
 }
 
@@ -43,10 +45,7 @@ bool record(Messages& messages, const SipMessage& message, SipStatistics& statis
         return false;
     }
     trc_printf(kTraceDetail, "   ->: save line...\n\r");
-    if (auto* const first = kernel::create<prx_sipreq>()) {
-        *first = {.code = message.code, .cseq = message.cseq};
-        messages.append(first);
-    }
+    if (prx_sipreq* const first = prx_sipreq_alloc(message.code, message.cseq)) prx_sipreq_add(messages, first);
     statistics.sent.count(message.code);
     return true;
 }

@@ -37,8 +37,20 @@ void trace_identity(const prx_sipses& session) {
 
 }  // namespace
 
+prx_sipreq* prx_sipreq_alloc(LineCode code, CSeq cseq) {
+    auto* const message = kernel::create<prx_sipreq>();
+    if (message != nullptr) *message = {.code = code, .cseq = cseq};
+    return message;
+}
+
+void prx_sipreq_add(Messages& messages, prx_sipreq* message) { messages.append(message); }
+
 prx_sipreq* prx_sipreq_get(const Messages& messages, LineCode code, CSeq cseq) {
     return messages.find([&](const prx_sipreq& seen) { return seen.code == code && seen.cseq == cseq; });
+}
+
+prx_sipreq* prx_sipreq_getmethod(const Messages& messages, LineCode code, Method cseq_method) {
+    return messages.find([&](const prx_sipreq& seen) { return seen.code == code && seen.cseq.method == cseq_method; });
 }
 
 void SessionSide::vacate() {
@@ -53,7 +65,7 @@ void Identifier::assign(std::string_view text) {
     text_[length_] = '\0';
 }
 
-const char* cause_name(ReleaseCause cause) { return kCauseNames[raw(cause)]; }
+const char* prx_cause_string(ReleaseCause cause) { return kCauseNames[raw(cause)]; }
 
 bool fits_session(const SipMessage& message) {
     return message.call_id.size() <= Identifier::kLongest && message.from_tag.size() <= Identifier::kLongest &&
@@ -81,7 +93,7 @@ prx_sipses* prx_search_session(SipSessions& sessions, const SipMessage& message)
     return session;
 }
 
-prx_sipses* prx_sipses_alloc(SipSessions& sessions, const SipMessage& message, prx_sipcli& master) {
+prx_sipses* prx_sipses_alloc(const SipMessage& message, prx_sipcli& master) {
     auto* const session = kernel::create<prx_sipses>();
     if (session == nullptr) return nullptr;
 
@@ -92,8 +104,13 @@ prx_sipses* prx_sipses_alloc(SipSessions& sessions, const SipMessage& message, p
     session->call_id.assign(message.call_id);
     session->from_tag.assign(message.from_tag);
     session->to_tag.assign(message.to_tag);
-    sessions.bucket(session->hash).append(session);
     return session;
+}
+
+void prx_sipses_add(SipSessions& sessions, prx_sipses* session) { sessions.bucket(session->hash).append(session); }
+
+void prx_sipses_release(SipSessions& sessions) {
+    sessions.erase_if([](const prx_sipses&) { return true; });
 }
 
 unsigned end_sessions_of_master(SipSessions& sessions, const prx_sipcli& master) {
@@ -112,7 +129,7 @@ unsigned end_sessions_of_master(SipSessions& sessions, const prx_sipcli& master)
 void prx_close_sipses(SipSessions& sessions) {
     sessions.erase_if([now = gwk_jiffies()](const prx_sipses& session) {
         if (!session.timer.expired(now)) return false;
-        trc_printf(kTraceMain, "k_thrd: releasing %s session...\n\r", cause_name(session.timer.cause()));
+        trc_printf(kTraceMain, "k_thrd: releasing %s session...\n\r", prx_cause_string(session.timer.cause()));
         trace_identity(session);
         return true;
     });

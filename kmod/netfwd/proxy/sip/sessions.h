@@ -46,7 +46,13 @@ struct prx_sipreq {
 
 using Messages = List<prx_sipreq>;
 
+// Null when there is no memory.
+[[nodiscard]] prx_sipreq* prx_sipreq_alloc(LineCode code, CSeq cseq);
+void prx_sipreq_add(Messages& messages, prx_sipreq* message);
+
 [[nodiscard]] prx_sipreq* prx_sipreq_get(const Messages& messages, LineCode code, CSeq cseq);
+// The first with that line code in a transaction of that method.
+[[nodiscard]] prx_sipreq* prx_sipreq_getmethod(const Messages& messages, LineCode code, Method cseq_method);
 
 struct SessionSide {
     SessionSide() = default;
@@ -99,14 +105,14 @@ enum class ReleaseCause : uint8_t {
     kBlock,
 };
 
-[[nodiscard]] const char* cause_name(ReleaseCause cause);
+[[nodiscard]] const char* prx_cause_string(ReleaseCause cause);
 
 struct prx_sipses {
     prx_sipses* next = nullptr;
     uint32_t hash = 0;  // of the Call-ID
     uint32_t id = 0;
     relay::CalendarTime started{};
-    prx_sestmr<ReleaseCause> timer;
+    prx_sestmr<ReleaseCause, prx_cause_string> timer;
     SessionSide master;  // always has a client
     SessionSide slave;   // has one when the call is between two clients
     Identifier call_id;
@@ -122,8 +128,12 @@ using SipSessions = SessionTable<prx_sipses>;
 // The message's session, in either direction of the dialog. The session takes on the far side's tag.
 [[nodiscard]] prx_sipses* prx_search_session(SipSessions& sessions, const SipMessage& message);
 
-// A new session in the table; null when there is no memory.
-[[nodiscard]] prx_sipses* prx_sipses_alloc(SipSessions& sessions, const SipMessage& message, prx_sipcli& master);
+// A new session, in no table yet; null when there is no memory.
+[[nodiscard]] prx_sipses* prx_sipses_alloc(const SipMessage& message, prx_sipcli& master);
+void prx_sipses_add(SipSessions& sessions, prx_sipses* session);
+
+// Frees every session.
+void prx_sipses_release(SipSessions& sessions);
 
 // Gives their number.
 unsigned end_sessions_of_master(SipSessions& sessions, const prx_sipcli& master);

@@ -3,7 +3,7 @@
 namespace gw::proxy {
 namespace {
 
-using Timer = prx_sestmr<ReleaseCause>;
+using Timer = decltype(prx_sipses::timer);
 
 // In ticks.
 constexpr uint32_t kLinger = 200;  // the dialog is over, but for retransmissions
@@ -46,9 +46,7 @@ unsigned prx_sipreq_count(const Messages& messages, LineCode code) {
 }
 
 bool has_request(const Messages& messages, Method method) {
-    return messages.find([method](const prx_sipreq& seen) {
-        return seen.code == method && seen.cseq.method == method;
-    }) != nullptr;
+    return prx_sipreq_getmethod(messages, method, method) != nullptr;
 }
 
 void after_request(Timer& timer, LineCode method, const Messages& same_way, const Messages& other_way) {
