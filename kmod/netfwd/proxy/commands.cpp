@@ -104,7 +104,11 @@ int control_media(const prx_media_req& request) {
 int change_media_clients(const prx_medcli_req& request) {
     if (!_proxy_medhd.running) return kMediaWrongState;
     prx_medcli* const client = prx_medcli_target(request.client.address, request.rtp.first);
-    if (request.operation != kProxyAdd) return _proxy_medhd.clients.erase(client) ? 0 : kMediaClientNotFound;
+    if (request.operation != kProxyAdd) {
+        if (prx_medcli_del(client) == nullptr) return kMediaClientNotFound;
+        kernel::destroy(client);
+        return 0;
+    }
 
     if (client != nullptr) return kMediaClientExists;
     return prx_medcli_add(host_of(request.client), request.rtp) ? 0 : kMediaNoMemory;
@@ -130,7 +134,11 @@ int change_hardware_cache(const prx_medhw_req& request) {
 int change_forwarding(const prx_sigfwd_req& request) {
     if (request.protocol != kProtocolTcp && request.protocol != kProtocolUdp) return kForwardBadProtocol;
     prx_sigfwd* const at_first = prx_sigfwd_target(request.protocol, {request.address, request.ports.first});
-    if (request.operation != kProxyAdd) return _proxy_sigfwd.erase(at_first) ? 0 : kForwardNotFound;
+    if (request.operation != kProxyAdd) {
+        if (prx_sigfwd_del(at_first) == nullptr) return kForwardNotFound;
+        kernel::destroy(at_first);
+        return 0;
+    }
 
     if (at_first != nullptr || prx_sigfwd_target(request.protocol, {request.address, request.ports.last}) != nullptr) {
         return kForwardOverlaps;
@@ -138,7 +146,7 @@ int change_forwarding(const prx_sigfwd_req& request) {
     auto* const entry = kernel::create<prx_sigfwd>();
     if (entry == nullptr) return kSignalNoMemory;
     *entry = {nullptr, request.protocol, request.address, request.ports, request.mac};
-    _proxy_sigfwd.append(entry);
+    prx_sigfwd_add(entry);
     return 0;
 }
 

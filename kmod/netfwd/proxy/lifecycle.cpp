@@ -86,7 +86,7 @@ void start_media_proxy(const Host& own, const Host& second) {
 void stop_media_proxy() {
     _proxy_medhd.running = false;
     note_whether_running();
-    _proxy_medhd.clients.clear();
+    prx_medcli_release();
     prx_medhw_release();
 }
 
@@ -119,7 +119,7 @@ void proxy_close() {
 
     const kernel::PacketLock lock;
     prx_sigcap_release();
-    _proxy_sigfwd.clear();
+    prx_sigfwd_release();
     free_tcp_session_table();
     restart_sip_session_ids();
     discard_reports();

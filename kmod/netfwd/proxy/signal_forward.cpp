@@ -5,6 +5,12 @@
 
 namespace gw::proxy {
 
+void prx_sigfwd_add(prx_sigfwd* entry) { _proxy_sigfwd.append(entry); }
+
+prx_sigfwd* prx_sigfwd_del(prx_sigfwd* entry) { return _proxy_sigfwd.unlink(entry) ? entry : nullptr; }
+
+void prx_sigfwd_release() { _proxy_sigfwd.clear(); }
+
 prx_sigfwd* prx_sigfwd_target(uint8_t protocol, Endpoint source) {
     return _proxy_sigfwd.find([&](const prx_sigfwd& entry) {
         return entry.protocol == protocol && entry.address == source.address && entry.ports.holds(source.port);

@@ -15,6 +15,14 @@ struct prx_sigfwd {
 
 inline constinit List<prx_sigfwd> _proxy_sigfwd;
 
+void prx_sigfwd_add(prx_sigfwd* entry);
+
+// Hands the entry back to the caller; null when it is not in the list.
+[[nodiscard]] prx_sigfwd* prx_sigfwd_del(prx_sigfwd* entry);
+
+// Frees every entry.
+void prx_sigfwd_release();
+
 [[nodiscard]] prx_sigfwd* prx_sigfwd_target(uint8_t protocol, Endpoint source);
 
 }  // namespace gw::proxy

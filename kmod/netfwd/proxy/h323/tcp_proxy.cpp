@@ -157,6 +157,7 @@ int open_session(nf_ifh& packet, Member member, Toward toward) {
         by_remote ? prx_tcpses_alloc(*member.server, *member.client, packet.source, packet.destination.port)
                   : prx_tcpses_alloc(*member.server, *member.client, packet.destination, packet.source.port);
     if (session == nullptr) return by_remote ? kNoMemoryForRemote : kNoMemoryForClient;
+    prx_tcpses_add(session);
 
     session->connection.opened_by_remote = by_remote;
     if (session->is_call()) {

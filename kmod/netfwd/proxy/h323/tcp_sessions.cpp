@@ -69,11 +69,15 @@ prx_tcpses* prx_tcpses_alloc(const prx_sigsvr& server, prx_tcpcli& client, Endpo
     session->server = &server;
     session->client = &client;
     session->connection = {.local = {address, local_port}, .remote = remote};
-
-    const uint32_t hash = hash_of(remote, local_port);
-    trc_printf(kTraceMain, "   ->: (%08x)alloc new session(h=%u)\n\r", address, hash % TcpSessions::kBuckets);
-    _proxy_tcpunknown->bucket(hash).append(session);
     return session;
+}
+
+void prx_tcpses_add(prx_tcpses* session) {
+    const TcpConnection& connection = session->connection;
+    const uint32_t hash = hash_of(connection.remote, connection.local.port);
+    trc_printf(kTraceMain, "   ->: (%08x)alloc new session(h=%u)\n\r", connection.local.address,
+               hash % TcpSessions::kBuckets);
+    _proxy_tcpunknown->bucket(hash).append(session);
 }
 
 unsigned end_tcp_sessions_at(const prx_sigsvr& server, uint32_t local_address) {

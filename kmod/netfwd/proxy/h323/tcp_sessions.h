@@ -36,9 +36,10 @@ void free_tcp_session_table();
 [[nodiscard]] prx_tcpses* prx_tcpses_target(Endpoint remote, std::optional<uint32_t> local_address,
                                             uint16_t local_port);
 
-// A new session in the table; null when there is no memory.
+// A new session, in no table yet; null when there is no memory.
 [[nodiscard]] prx_tcpses* prx_tcpses_alloc(const prx_sigsvr& server, prx_tcpcli& client, Endpoint remote,
                                            uint16_t local_port);
+void prx_tcpses_add(prx_tcpses* session);
 
 // Ends the server's sessions with that local address, and gives their number.
 unsigned end_tcp_sessions_at(const prx_sigsvr& server, uint32_t local_address);

@@ -26,6 +26,10 @@ bool prx_medcli_add(const Host& host, PortBounds ports) {
     return true;
 }
 
+prx_medcli* prx_medcli_del(prx_medcli* client) { return _proxy_medhd.clients.unlink(client) ? client : nullptr; }
+
+void prx_medcli_release() { _proxy_medhd.clients.clear(); }
+
 prx_medcli* media_client_at(Endpoint endpoint) {
     return _proxy_medhd.clients.find([endpoint](const prx_medcli& client) {
         return client.host.endpoint.address == endpoint.address && client.ports.holds(endpoint.port);

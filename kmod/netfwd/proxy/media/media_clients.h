@@ -40,6 +40,12 @@ inline constinit MediaHead _proxy_medhd;
 // False when assign() would be.
 [[nodiscard]] bool prx_medcli_add(const Host& host, PortBounds ports);
 
+// Hands the client back to the caller; null when it is not in the list.
+[[nodiscard]] prx_medcli* prx_medcli_del(prx_medcli* client);
+
+// Frees every client.
+void prx_medcli_release();
+
 // For packets: the first client with exactly that address and port, and the first with that port at any address.
 [[nodiscard]] prx_medcli* media_client_at(Endpoint endpoint);
 [[nodiscard]] prx_medcli* owner_of_media_port(uint16_t port);
