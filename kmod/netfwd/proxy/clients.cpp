@@ -43,7 +43,7 @@ void prx_sigcap_del(prx_sigcap* capture) { _proxy_sigcap.erase(capture); }
 void prx_sigcap_release() { _proxy_sigcap.clear(); }
 
 bool cap_sig_port(uint16_t port) {
-    return _proxy_sigcap.find([port](const prx_sigcap& capture) { return capture.ports.is_tcp(port); }) != nullptr;
+    return _proxy_sigcap.find([port](const prx_sigcap& capture) { return cap_sig_capport(capture, port); }) != nullptr;
 }
 
 bool Client::join(const Host& place, const ClientTerms& terms) {

@@ -48,7 +48,10 @@ void prx_sigcap_add(prx_sigcap* capture);
 void prx_sigcap_del(prx_sigcap* capture);
 void prx_sigcap_release();
 
-// Whether any capture entry has this TCP port.
+// Whether the capture entry, or any capture entry, has this TCP port.
+[[nodiscard]] inline bool cap_sig_capport(const prx_sigcap& capture, uint16_t port) {
+    return capture.ports.is_tcp(port);
+}
 [[nodiscard]] bool cap_sig_port(uint16_t port);
 
 // What a client asks for when it joins a server.

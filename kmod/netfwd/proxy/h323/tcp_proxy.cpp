@@ -204,7 +204,7 @@ int proxy_signal_tcp(nf_ifh& packet) {
     if (to_proxy && is_own_address(packet.source.address) && packet.hook == relay::Origin::kPostRouting) return kAccept;
 
     const prx_sigcap* const capture = prx_sigcap_target(packet.source.address);
-    if (capture != nullptr && capture->ports.is_tcp(packet.source.port)) return from_client(packet);
+    if (capture != nullptr && cap_sig_capport(*capture, packet.source.port)) return from_client(packet);
     return to_proxy && cap_sig_port(packet.destination.port) ? from_remote(packet) : kNoSession;
 }
 
