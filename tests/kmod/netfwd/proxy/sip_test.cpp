@@ -306,6 +306,12 @@ TEST_F(SipProxy, ARegistrationAgainEndsTheClientsSessions) {
 
     // Its statistics stay.
     EXPECT_TRUE(contains(text, "        sent INVITE=1\n\r")) << text;
+
+    // A new order takes the client to its place in the list.
+    register_client(1, 1, "txrx", 1);
+    const std::string sorted = report("proxy_signal");
+    ASSERT_TRUE(contains(sorted, "order=1") && contains(sorted, "order=3")) << sorted;
+    EXPECT_LT(sorted.find("order=1"), sorted.find("order=3")) << sorted;
 }
 
 TEST_F(SipProxy, DeclinesPacketsThatAreNotItsOwn) {
