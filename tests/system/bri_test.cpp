@@ -120,11 +120,14 @@ TEST(Bri, TerminalsOnABusKeepTheirLinksWhenOneVerifiesOrFallsSilent) {
     site.expect_clean_capture();
 }
 
-// Loses every `period`-th frame and doubles another.
+// Loses every `period`-th frame and doubles an I frame in each `period` of them. What else crosses the line, and so
+// which frame a count falls on, depends on the timers; but a doubled I frame is always out of sequence, so the board
+// must answer one with REJ however the frames fall.
 Faults::Filter unreliable(unsigned period) {
-    return [period, count = 0U](Bytes /*frame*/) mutable {
-        const unsigned turn = ++count % period;
-        return turn == 0 ? Faults::Fate::kLose : turn == 2 ? Faults::Fate::kDouble : Faults::Fate::kPass;
+    return [period, frames = 0U, i_frames = 0U](Bytes frame) mutable {
+        if (++frames % period == 0) return Faults::Fate::kLose;
+        const bool is_i_frame = frame.size() > 2 && (frame[2] & 1) == 0;
+        return is_i_frame && ++i_frames % period == 2 ? Faults::Fate::kDouble : Faults::Fate::kPass;
     };
 }
 

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cstdlib>
 
 #include "app/core/addressing.h"
 #include "app/core/clock.h"
@@ -66,12 +66,15 @@ std::optional<core::Interface> named_interface(std::optional<std::string_view> n
     return std::nullopt;
 }
 
-// A decimal fraction, of an hour at most.
+// A decimal fraction, of an hour at most: digits and one point, no sign or exponent. Read by the C library, which
+// knows no locale here; the C++ reader of fractions would cost the board's flash a good part of its room.
 std::optional<Duration> parse_seconds(std::string_view text) {
-    double seconds = 0;
-    const char* const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    if (result.ec != std::errc{} || result.ptr != end || !(seconds >= 0 && seconds <= 3600)) return std::nullopt;
+    const bool plain = text.find_first_not_of("0123456789.") == std::string_view::npos &&
+                       text.find_first_of("0123456789") != std::string_view::npos &&
+                       std::count(text.begin(), text.end(), '.') <= 1;
+    if (!plain) return std::nullopt;
+    const double seconds = std::strtod(std::string{text}.c_str(), nullptr);
+    if (!(seconds <= 3600)) return std::nullopt;
     return std::chrono::round<Duration>(std::chrono::duration<double>{seconds});
 }
 

@@ -1,8 +1,10 @@
 #include "app/web/upgrade/file_names.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <memory>
 
 #include "app/core/board.h"
 #include "app/core/console/print.h"
@@ -25,11 +27,15 @@ bool _HttpFileNameCompare(std::string_view name, std::string_view mask) {
                       [](char wanted, char found) { return wanted == '?' || same_letter(wanted, found); });
 }
 
+// Through the C library: the C++ one would bring its locales along and outgrow the board's flash.
 std::optional<std::string> _HttpFileFind(const std::string& directory, std::string_view mask) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry{directory, error}, end; entry != end; entry.increment(error)) {
-        std::string name = entry->path().filename();
-        if (!entry->is_directory(error) && _HttpFileNameCompare(name, mask)) return name;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing{::opendir(directory.c_str()), ::closedir};
+    if (!listing) return std::nullopt;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        struct stat status {};
+        if (name == "." || name == ".." || ::stat(join_path(directory, name).c_str(), &status) != 0) continue;
+        if (!S_ISDIR(status.st_mode) && _HttpFileNameCompare(name, mask)) return std::string{name};
     }
     return std::nullopt;
 }
