@@ -1,6 +1,7 @@
 // Locks, time, timers, threads and semaphores.
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,22 @@ namespace {
 
 namespace sim_clock = gw::sim::clock;
 
-std::mutex locks[2];
+// A kernel's spinlock: one locked instruction to take it, a plain store to give it back. No holder sleeps, so a
+// waiter only yields its turn.
+class SpinLock {
+public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire)) {
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
+SpinLock locks[2];
 thread_local int locks_held = 0;
 
 std::mutex running_mutex;  // held while a timer's callback runs
