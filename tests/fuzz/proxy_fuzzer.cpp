@@ -9,6 +9,7 @@
 #include "kmod/netfwd/proxy/lifecycle.h"
 #include "sim/clock/clock.h"
 #include "sim/kernel/machine.h"
+#include "tests/fuzz/fuzzing.h"
 #include "tests/support/relay_traffic.h"
 
 namespace gw::test {
@@ -40,15 +41,6 @@ constexpr Place kPlaces[] = {
 };
 constexpr const char* kMarkers[] = {"REGISTER sip:registry@10.10.10.60 SIP/2.0\r\n", "REGISTER media:registry@x\r\n",
                                     "REGISTER hwaddr:registry@x\r\n", "REGISTER h323:registry@x\r\n"};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-template <typename Record>
-void must(unsigned command, const Record& record) {
-    require(netfwd_command(command, record) == 0);
-}
 
 Buffer text_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -146,25 +138,15 @@ void run_step(uint8_t kind, uint8_t choice, Bytes data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gw;
     using namespace gw::test;
-    [[maybe_unused]] static const bool frozen = (sim::clock::freeze(), true);
-
-    sim::clock::advance(std::chrono::minutes{1});
-    sim::kernel::take_log();
-    require(if_init() == 0);
-    set_up();
-
-    for (ByteReader in{{data, size}}; in.remaining() >= 3;) {
-        const uint8_t kind = in.u8();
-        const uint8_t choice = in.u8();
-        const size_t length = in.u8();
-        run_step(kind, choice, in.bytes(std::min(length, in.remaining())));
-    }
-
-    sim::kernel::fail_allocations_after(-1);
-    std::ignore = sim::kernel::write_proc("proxy_info", "proxy_signal detail");
-    std::ignore = sim::kernel::read_proc("proxy_info");
-    std::ignore = sim::kernel::read_proc("proxy_trace");
-    if_exit();
-    require(sim::kernel::live_allocations() == 0);
+    const auto set_up = [] {
+        require(if_init() == 0);
+        gw::test::set_up();
+    };
+    const auto finish = [] {
+        std::ignore = sim::kernel::write_proc("proxy_info", "proxy_signal detail");
+        std::ignore = sim::kernel::read_proc("proxy_info");
+        std::ignore = sim::kernel::read_proc("proxy_trace");
+    };
+    fuzz_netfwd({data, size}, set_up, run_step, finish);
     return 0;
 }

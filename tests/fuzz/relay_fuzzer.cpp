@@ -8,6 +8,7 @@
 #include "kmod/kernel/kernel.h"
 #include "sim/clock/clock.h"
 #include "sim/kernel/machine.h"
+#include "tests/fuzz/fuzzing.h"
 #include "tests/support/relay_traffic.h"
 
 namespace gw::test {
@@ -21,15 +22,6 @@ constexpr int32_t kGroupSocket = 6000;
 constexpr Place kPlaces[] = {lan_side(0), lan_side(1), dsp_side(0), dsp_side(1), kGroup, kPeer};
 constexpr const char* kFiles[] = {"relay_dump", "ipwatch",      "relay_ports",
                                   "relay_stat", "relay_ipdump", "relay_ipblock"};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-template <typename Record>
-void must(unsigned command, const Record& record) {
-    require(netfwd_command(command, record) == 0);
-}
 
 void set_up_streams() {
     require(create_heads(2));
@@ -119,26 +111,15 @@ void run_step(uint8_t kind, uint8_t choice, Bytes data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gw;
     using namespace gw::test;
-    [[maybe_unused]] static const bool frozen = (sim::clock::freeze(), true);
-
-    // Long enough for the kernel to forget its fragments and neighbours.
-    sim::clock::advance(std::chrono::minutes{1});
-    sim::kernel::take_log();
-    sim::kernel::configure_interface(Interface::kEth1, {.mtu = 100});  // so that short inputs are split too
-    require(if_init() == 0);
-    set_up_streams();
-    set_up_monitors();
-
-    for (ByteReader in{{data, size}}; in.remaining() >= 3;) {
-        const uint8_t kind = in.u8();
-        const uint8_t choice = in.u8();
-        const size_t length = in.u8();
-        run_step(kind, choice, in.bytes(std::min(length, in.remaining())));
-    }
-
-    sim::kernel::fail_allocations_after(-1);
-    for (const char* file : kFiles) std::ignore = sim::kernel::read_proc(file);
-    if_exit();
-    require(sim::kernel::live_allocations() == 0);
+    const auto set_up = [] {
+        sim::kernel::configure_interface(Interface::kEth1, {.mtu = 100});  // so that short inputs are split too
+        require(if_init() == 0);
+        set_up_streams();
+        set_up_monitors();
+    };
+    const auto finish = [] {
+        for (const char* file : kFiles) std::ignore = sim::kernel::read_proc(file);
+    };
+    fuzz_netfwd({data, size}, set_up, run_step, finish);
     return 0;
 }

@@ -31,6 +31,15 @@ long command(Board& board, unsigned number, const Record& record) {
     return result;
 }
 
+// The controller's part: the proxy runs on the board's address, and the sipp server on the LAN is its SIP server.
+void start_proxy_for_server(Board& board) {
+    ASSERT_TRUE(board.wait_until_up());
+    ASSERT_EQ(
+        command(board, IOCTL_PRX_SIGNAL, prx_signal_req{kProxyStart, relay_address({kBoardAddress, 0}, kBoardMac)}), 0);
+    ASSERT_EQ(command(board, IOCTL_PRX_SIGSVR, prx_sigsvr_req{kProxyAdd, 0, kProtocolUdp, {}, relay_address(kServer)}),
+              0);
+}
+
 // A host that sends to the server by the board, and has registered with it.
 struct SipClient {
     explicit SipClient(const std::string& own) : host{own + "/24"}, address{own} {
@@ -59,11 +68,7 @@ struct SipClient {
 
 TEST(SignallingProxy, SpreadsASippServersCallsOverTwoSippClients) {
     Board board{{.speed = 2}};
-    ASSERT_TRUE(board.wait_until_up());
-    ASSERT_EQ(
-        command(board, IOCTL_PRX_SIGNAL, prx_signal_req{kProxyStart, relay_address({kBoardAddress, 0}, kBoardMac)}), 0);
-    ASSERT_EQ(command(board, IOCTL_PRX_SIGSVR, prx_sigsvr_req{kProxyAdd, 0, kProtocolUdp, {}, relay_address(kServer)}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(start_proxy_for_server(board));
 
     SipClient first{"10.10.10.71"};
     SipClient second{"10.10.10.72"};
@@ -106,11 +111,7 @@ TEST(SignallingProxy, SpreadsASippServersCallsOverTwoSippClients) {
 // The server answers to where a request came from: the board's address, with the client's port.
 TEST(SignallingProxy, CarriesAClientsCallOutUnchanged) {
     Board board{{.speed = 2}};
-    ASSERT_TRUE(board.wait_until_up());
-    ASSERT_EQ(
-        command(board, IOCTL_PRX_SIGNAL, prx_signal_req{kProxyStart, relay_address({kBoardAddress, 0}, kBoardMac)}), 0);
-    ASSERT_EQ(command(board, IOCTL_PRX_SIGSVR, prx_sigsvr_req{kProxyAdd, 0, kProtocolUdp, {}, relay_address(kServer)}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(start_proxy_for_server(board));
     SipClient caller{"10.10.10.71"};
     const sim::Process server{{{"sipp", "-sn", "uas", "-i", "10.10.10.2", "-p", "5060", "-nostdin"}}};
     caller.host.run([] {
