@@ -107,21 +107,15 @@ template <typename Event, size_t Columns>
 }
 
 // The KORB's message types, in the order of the columns of both sides' tables.
-inline constexpr std::array<MessageType, 26> MP_MessageTypeConvTbl{
-    MessageType::ALERTING,       MessageType::CALL_PROCEEDING,
-    MessageType::PROGRESS,       MessageType::SETUP,
-    MessageType::CONNECT,        MessageType::SETUP_ACK,
-    MessageType::CONNECT_ACK,    MessageType::USER_INFORMATION,
-    MessageType::SUSPEND_REJECT, MessageType::RESUME_REJECT,
-    MessageType::SUSPEND_ACK,    MessageType::RESUME_ACK,
-    MessageType::DISCONNECT,     MessageType::RESTART,
-    MessageType::RELEASE,        MessageType::RELEASE_COMPLETE,
-    MessageType::FACILITY,       MessageType::NOTIFY,
-    MessageType::STATUS_ENQUIRY, MessageType::CONGESTION_CONTROL,
-    MessageType::INFORMATION,    MessageType::STATUS,
-    MessageType::RESUME,         MessageType::SUSPEND,
-    MessageType::RESTART_ACK,    MessageType::SEGMENT,
-};
+inline constexpr std::array<MessageType, 26> MP_MessageTypeConvTbl = [] {
+    using enum MessageType;
+    return std::array{
+        ALERTING,         CALL_PROCEEDING,  PROGRESS,      SETUP,       CONNECT,        SETUP_ACK,          CONNECT_ACK,
+        USER_INFORMATION, SUSPEND_REJECT,   RESUME_REJECT, SUSPEND_ACK, RESUME_ACK,     DISCONNECT,         RESTART,
+        RELEASE,          RELEASE_COMPLETE, FACILITY,      NOTIFY,      STATUS_ENQUIRY, CONGESTION_CONTROL, INFORMATION,
+        STATUS,           RESUME,           SUSPEND,       RESTART_ACK, SEGMENT,
+    };
+}();
 
 [[nodiscard]] constexpr std::optional<size_t> CC_ArrangeMessageTo0Base(MessageType type) {
     return column_of(MP_MessageTypeConvTbl, type);
