@@ -11,14 +11,12 @@
 #include "app/maint/input/line_reader.h"
 #include "app/maint/lines/line_thread.h"
 #include "sim/clock/clock.h"
+#include "tests/fuzz/finding.h"
 #include "tests/support/typist.h"
 
 namespace gw::maint {
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using test::require;
 
 void check_bounds(const ParArgs& args) { require(args.line.size() <= kMaxLine && args.argc() <= kMaxWords); }
 

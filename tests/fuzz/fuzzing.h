@@ -3,21 +3,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <tuple>
 
 #include "common/bytes.h"
 #include "kmod/kernel/kernel.h"
 #include "sim/clock/clock.h"
 #include "sim/kernel/machine.h"
+#include "tests/fuzz/finding.h"
 #include "tests/support/relay_traffic.h"
 
 namespace gw::test {
-
-// A fuzzer's own assertion: a finding is a crash.
-inline void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 template <typename Record>
 void must(unsigned command, const Record& record) {

@@ -17,13 +17,11 @@
 #include "app/web/pages/log_view.h"
 #include "app/web/upgrade/upload.h"
 #include "sim/clock/clock.h"
+#include "tests/fuzz/finding.h"
 
 namespace gw::web {
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using test::require;
 
 // Without the fields that restart the board, start a thread or take long.
 PostResult tame_form(uint32_t peer, HttpPostVars& form) {

@@ -7,6 +7,7 @@
 
 #include "kmod/kernel/kernel.h"
 #include "sim/kernel/machine.h"
+#include "tests/fuzz/finding.h"
 #include "tests/support/relay_traffic.h"
 #include "tests/support/security_records.h"
 
@@ -20,10 +21,6 @@ enum Stream : unsigned { kRtp, kRtcp, kEsp, kStreams };
 
 const SrtpKeys kSrtpKeys{counting(16), counting(14), "aes", 10, hex("AB")};
 const EspKeys kEspKeys{1, counting(24)};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 constexpr SocketAddress board_end(unsigned stream) { return {kBoardAddress, lan_side(stream).port}; }
 constexpr SocketAddress far_end(unsigned stream) { return {kPeerAddress, static_cast<uint16_t>(4000 + stream)}; }

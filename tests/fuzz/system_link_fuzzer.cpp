@@ -16,11 +16,13 @@
 #include "app/syslink/transmit_thread.h"
 #include "sim/clock/clock.h"
 #include "sim/models/korb/link_codec.h"
+#include "tests/fuzz/finding.h"
 
 namespace {
 
 using namespace gw;
 using namespace gw::syslink;
+using gw::test::require;
 
 constexpr uint32_t kKorb = ipv4(127, 0, 0, 2);
 
@@ -30,10 +32,6 @@ constexpr uint8_t kOnGroup = 0x02;
 constexpr uint8_t kFromStranger = 0x04;
 constexpr uint8_t kStartNatTest = 0x08;
 constexpr uint8_t kLetTimePass = 0x10;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 bool set_up() {
     sim::clock::freeze();

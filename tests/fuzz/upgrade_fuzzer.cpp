@@ -9,6 +9,7 @@
 #include "app/web/image/packs.h"
 #include "app/web/tftp/client.h"
 #include "sim/clock/clock.h"
+#include "tests/fuzz/finding.h"
 #include "tests/support/upgrade_servers.h"
 
 // Scripts and archives are not run.
@@ -16,12 +17,9 @@ extern "C" int system(const char* /*command*/) { return 0; }
 
 namespace gw::web {
 namespace {
+using test::require;
 
 namespace fs = std::filesystem;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 void start_afresh() {
     for (const char* folder : {"/home", "/nand1"}) fs::remove_all(folder);

@@ -13,6 +13,7 @@
 #include "sim/clock/clock.h"
 #include "sim/kernel/syscalls.h"
 #include "sim/platform/csme.h"
+#include "tests/fuzz/finding.h"
 #include "tests/support/bytes.h"
 #include "tests/support/voice_stack.h"
 
@@ -20,10 +21,6 @@ namespace gw::test {
 namespace {
 
 using namespace callctl;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 void tick() {
     run_call_timers();
