@@ -2,6 +2,7 @@
 // it long, through GW_ENDURANCE_CALLS and GW_ENDURANCE_SPEED.
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "sim/host/sockets.h"
@@ -61,8 +62,17 @@ struct Holdings {
     }
 
     [[nodiscard]] bool are_those_of(const Holdings& start) const {
-        return descriptors == start.descriptors && threads == start.threads && timers == start.timers &&
+        return descriptors == start.descriptors && threads == start.threads && timers_fit(start.timers) &&
                module_blocks == start.module_blocks && heap <= start.heap + kHeapSlack;
+    }
+
+    // Layers 1 and 3 as at the start. Layer 2 at most as many: each established link supervises itself with a
+    // timer, and a link that the bad D channel has cost stays released until its terminal has something to send.
+    [[nodiscard]] bool timers_fit(const std::string& start) const {
+        std::istringstream now{timers}, then{start};
+        unsigned l1 = 0, l2 = 0, l3 = 0, start_l1 = 0, start_l2 = 0, start_l3 = 0;
+        if (!(now >> l1 >> l2 >> l3) || !(then >> start_l1 >> start_l2 >> start_l3)) return false;
+        return l1 == start_l1 && l2 <= start_l2 && l3 == start_l3;
     }
 
     void print(const char* when) const {
