@@ -1,4 +1,5 @@
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -92,6 +93,17 @@ TEST_F(KernelProxy, GivesTheServersDialogsToItsClientAndFreesThemInEveryWay) {
     call("third");
     text = report("proxy_signal");
     EXPECT_NE(text.find("act_ch=1, peak_ch=1, RUN, serviced=1"), std::string::npos) << text;
+}
+
+// Anyone on the board may read the proxy's reports; only root the capture, which can hold deciphered voice.
+TEST_F(KernelProxy, DriverFilesHaveTheirModes) {
+    const std::pair<std::string_view, mode_t> files[] = {
+        {"proxy_info", 0644}, {"proxy_trace", 0444}, {"relay_dump", 0600}};
+    for (const auto& [name, mode] : files) {
+        struct stat status {};
+        ASSERT_EQ(stat(("/proc/driver/" + std::string{name}).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    }
 }
 
 // The gatekeeper calls the client on its Q.931 port, and sees only the board. The host sends what goes between its two

@@ -47,7 +47,8 @@ struct nf_ifh {
     gwk_netdev* device = nullptr;  // it came in on, or is to leave by
     Origin hook = Origin::kPreRouting;
     bool reassembled = false;
-    EthernetHeader link{};  // zeros for one of the board's own packets
+    bool carries_events = false;  // queued telephone events replaced its voice, for every node it goes to
+    EthernetHeader link{};        // zeros for one of the board's own packets
 
     // The rest is filled by nf_ifhupdate().
     MutableBytes datagram{};

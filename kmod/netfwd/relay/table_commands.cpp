@@ -96,13 +96,20 @@ void strip(if_head& head) {
 
 bool has_news(const if_head& head) { return head.has(kHeadLearn) && head.remote.unreported; }
 
-std::optional<abi::relay_nat_info> take_news() {
+std::optional<abi::relay_nat_info> next_news() {
     const kernel::PacketLock lock;
-    if_head* const head = find_head(has_news);
+    const if_head* const head = find_head(has_news);
     if (head == nullptr) return std::nullopt;
-
-    head->remote.unreported = false;
     return abi::relay_nat_info{first_descriptor(*head), field_of(head->local), field_of(head->remote.endpoint)};
+}
+
+// Only once the caller has the entry. A head that learned yet another remote meanwhile, or is gone, is left alone.
+void mark_reported(const abi::relay_nat_info& entry) {
+    const kernel::PacketLock lock;
+    if_head* const head = find_head([&entry](const if_head& at) {
+        return has_news(at) && at.local == endpoint_of(entry.local) && at.remote.endpoint == endpoint_of(entry.remote);
+    });
+    if (head != nullptr) head->remote.unreported = false;
 }
 
 template <typename Element>
@@ -358,8 +365,9 @@ int get_nat_info(uintptr_t record) {
     const auto wanted = kernel::read_user<uint32_t>(record);
     uint32_t filled = 0;
     for (; filled < wanted; ++filled) {
-        const auto news = take_news();
+        const auto news = next_news();
         if (!news || !kernel::write_user(record + sizeof wanted + filled * sizeof *news, *news)) break;
+        mark_reported(*news);
     }
     kernel::write_user(record, filled);
     return 0;

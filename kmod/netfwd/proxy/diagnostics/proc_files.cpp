@@ -67,8 +67,9 @@ size_t read_prxtrace(char* buffer, size_t size) {
     return take_trace({buffer, size});
 }
 
-constexpr gwk_proc_operations kInfoOperations{.write = write_prxinfo, .take = read_prxinfo, .confidential = true};
-constexpr gwk_proc_operations kTraceOperations{.take = read_prxtrace, .confidential = true};
+// Reports and traces hold no secret, so a management program on the board may read them without being root.
+constexpr gwk_proc_operations kInfoOperations{.write = write_prxinfo, .take = read_prxinfo};
+constexpr gwk_proc_operations kTraceOperations{.take = read_prxtrace};
 
 }  // namespace
 

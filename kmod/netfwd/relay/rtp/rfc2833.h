@@ -76,7 +76,8 @@ bool rfc2833_send_set(if_head& head, const abi::rfc2833_set_req* request);
 // Queues the signal and gives it its id, or cancels the one with its id.
 [[nodiscard]] bool rfc2833_send_signal(EventSender& sender, abi::rfc2833_signal& signal);
 
-// Replaces the voice in a writable RTP packet when an event is due, and says whether it did.
+// Replaces the voice in a writable RTP packet when an event is due, and says whether it did. A packet is encoded once:
+// the copies for its other nodes carry the same events, and count once towards their duration.
 bool rfc2833_out_process(EventSender& sender, nf_ifh& packet);
 
 // ---- Commands: the first two under the packet lock, the last with the caller's address

@@ -118,7 +118,7 @@ bool rfc2833_send_signal(EventSender& sender, abi::rfc2833_signal& signal) {
 }
 
 bool rfc2833_out_process(EventSender& sender, nf_ifh& packet) {
-    if (sender.queue.empty()) return false;
+    if (sender.queue.empty() || packet.carries_events) return false;
 
     const MutableBytes payload = packet.payload();
     ByteReader in{payload};
@@ -139,6 +139,7 @@ bool rfc2833_out_process(EventSender& sender, nf_ifh& packet) {
 
     retire_sent_events(sender);
     if_update_rxlen(packet, -static_cast<int>(out.room()));
+    packet.carries_events = true;
     return true;
 }
 

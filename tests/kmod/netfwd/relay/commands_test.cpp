@@ -150,6 +150,12 @@ TEST_F(Commands, LearnedRemoteIsReportedOncePerChange) {
     ASSERT_EQ(netfwd_query(IOCTL_GET_REMOTE, remote), 0);
     EXPECT_EQ(remote.remote.port, kPeer.port);
 
+    // A record with no room for the entry loses nothing.
+    uint32_t no_room = 1;
+    ASSERT_EQ(netfwd_query(IOCTL_GET_NAT_INFO, no_room), 0);
+    EXPECT_EQ(no_room, 0U);
+    EXPECT_EQ(news(), 1U);
+
     relay_nat_info_req<1> info{UINT32_MAX};
     ASSERT_EQ(netfwd_query(IOCTL_GET_NAT_INFO, info), 0);
     EXPECT_EQ(to_hex(bytes_of(info)), to_hex(hex("01000000 421F0000 FD0A0A0A 421F 00000000000000000000"

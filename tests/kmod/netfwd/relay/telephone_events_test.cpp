@@ -63,6 +63,14 @@ const Reports kDigitFive{
     "80 65 0007 000000A0 11223344 05 8A 0320", "80 65 0008 000000A0 11223344 05 8A 0320",
 };
 
+// Digits 1 and 2 of 40 ms each, queued together and sent with redundancy, their last packets repeated once.
+const Reports kDigitsOneAndTwo{
+    "80 E0 0001 000000A0 11223344 65000004 01 0A 00A0",
+    "80 E0 0002 00000140 11223344 E5028004 65000004 01 8A 0140 02 0A 00A0",
+    "80 60 0003 000001E0 11223344 E5050004 65028004 01 8A 0140 02 8A 0140",
+    "80 65 0004 00000140 11223344 02 8A 0140",
+};
+
 TEST_F(TelephoneEvents, DigitReplacesTheVoiceForItsDuration) {
     set_up(kEventsSendSide);
     queue({.code = 5, .duration = 100});
@@ -138,14 +146,8 @@ TEST_F(TelephoneEvents, RedundancyBothWays) {
     set_up(kEventsConsume | kEventsRedundancyType);
     queue({.code = 1, .duration = 40});
     queue({.code = 2, .duration = 40});
-    const Reports packets{
-        "80 E0 0001 000000A0 11223344 65000004 01 0A 00A0",
-        "80 E0 0002 00000140 11223344 E5028004 65000004 01 8A 0140 02 0A 00A0",
-        "80 60 0003 000001E0 11223344 E5050004 65028004 01 8A 0140 02 8A 0140",
-        "80 65 0004 00000140 11223344 02 8A 0140",
-    };
     uint16_t sequence = 1;
-    for (const std::string& packet : packets) {
+    for (const std::string& packet : kDigitsOneAndTwo) {
         EXPECT_EQ(sent_for(sequence++), bytes(packet));
         from_peer(hex(packet));
         EXPECT_TRUE(dsp.empty());
@@ -159,6 +161,37 @@ TEST_F(TelephoneEvents, RedundancyBothWays) {
     EXPECT_EQ(sent_for(6, 27), bytes("80 60 0006 000003C0 11223344 65028004 03 0A 0140"));
     from_peer(hex("80 60 0010 00002000 11223344 E5000004 E50003FF 65028004 08 8A 00A0 09 8A 00A0"));
     EXPECT_EQ(reports(), (Reports{"start 8 after 160", "end 8 after 160"}));
+}
+
+TEST_F(TelephoneEvents, TwoNodesGetTheSameEvents) {
+    constexpr Place kSecondPeer{kPeerAddress, 4010};
+    must(IOCTL_ADD_NODE, transmit_node(0, kSecondPeer));
+    const struct {
+        uint32_t flags;
+        uint8_t repetitions;
+        std::vector<uint16_t> durations;
+        const Reports& packets;
+    } cases[] = {
+        {kEventsSendSide, 3, {100}, kDigitFive},
+        {kEventsSendSide | kEventsRedundancyType, 1, {40, 40}, kDigitsOneAndTwo},
+    };
+    for (const auto& one : cases) {
+        set_up(one.flags, one.repetitions);
+        uint8_t code = one.durations.size() == 1 ? 5 : 1;
+        for (const uint16_t duration : one.durations) queue({.code = code++, .duration = duration});
+
+        uint16_t sequence = 1;
+        for (const std::string& packet : one.packets) {
+            Buffer voice = rtp_packet(sequence++);
+            voice.resize(172);
+            from_dsp(voice);
+            ASSERT_EQ(lan.size(), 2U);
+            EXPECT_EQ(lan[0].destination(), kPeer);
+            EXPECT_EQ(lan[1].destination(), kSecondPeer);
+            for (const Frame& frame : lan) EXPECT_EQ(to_hex(frame.payload()), bytes(packet)) << sequence - 1;
+        }
+        EXPECT_EQ(sent_for(sequence), "voice");
+    }
 }
 
 TEST_F(TelephoneEvents, UnfetchedEventsAreCapped) {
