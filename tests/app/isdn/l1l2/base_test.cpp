@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "app/core/config_store.h"
+#include "app/isdn/l1l2/lines.h"
 #include "app/isdn/l1l2/mailbox.h"
 #include "app/isdn/l1l2/primitives.h"
 #include "app/isdn/l1l2/timers.h"
@@ -53,6 +55,26 @@ TEST(Primitives, ARingHolds63AndTakesTwoWritersAtOnce) {
         if (const auto primitive = BRI_Get4ByteFromHDLCQueue(MDLPRIMQ[1])) {
             EXPECT_EQ((*primitive)[3], next.at((*primitive)[1])++);
         }
+    }
+}
+
+TEST(Lines, EachAnswersItsOwnBitOfTheConfiguredSide) {
+    const test::ConsoleCapture console;
+    core::ConfigParamInit();
+    const struct {
+        const char* mode;
+        std::array<unsigned, 10> bits;  // for lines 0 to 9
+    } rows[] = {
+        {"TE-MODE", {1, 2, 4, 8, 16, 32, 64, 128, 0, 0}},
+        {"NT-MODE", {}},
+    };
+    for (const auto& row : rows) {
+        core::config_set("ISDMODE", row.mode);
+        display_current_line_mode();
+        for (unsigned line = 0; line < row.bits.size(); ++line) {
+            EXPECT_EQ(COM_IS_T_Interface(line), row.bits[line]) << row.mode << " line " << line;
+        }
+        EXPECT_EQ(COM_IS_T_Interface(40), 0U) << row.mode;
     }
 }
 
