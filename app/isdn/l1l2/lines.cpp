@@ -16,7 +16,7 @@ const char* reload_line_mode() {
 std::atomic<uint8_t> G_LineIntMode;
 std::atomic<uint16_t> G_led_status;
 
-bool COM_IS_T_Interface(unsigned line) { return line < 8 && (G_LineIntMode >> line & 1) != 0; }
+uint8_t COM_IS_T_Interface(unsigned line) { return line < 8 ? G_LineIntMode & (1U << line) : 0; }
 
 void display_current_line_mode() { core::mt_printf(" Current ISDM Line Interface mode : %s \r\n", reload_line_mode()); }
 

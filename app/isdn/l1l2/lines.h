@@ -9,7 +9,8 @@ namespace gw::isdn {
 // Bit n set: line n is a T interface (user side, TE); clear: an S interface (network side, NT).
 extern std::atomic<uint8_t> G_LineIntMode;
 
-[[nodiscard]] bool COM_IS_T_Interface(unsigned line);
+// The line's own bit of G_LineIntMode, so line 2 of a user-side board gives 4; 0 for an S interface or no such line.
+[[nodiscard]] uint8_t COM_IS_T_Interface(unsigned line);
 
 // Both take the configured side into use. The driver keeps the side that it was given at start.
 void display_current_line_mode();

@@ -1,6 +1,7 @@
 #include "app/isdn/l1l2/timers.h"
 
 #include "app/core/console/print.h"
+#include "app/core/trace_switches.h"
 
 namespace gw::isdn {
 namespace {
@@ -54,8 +55,15 @@ std::optional<COM_TIMER_CELL> stop(COM_TIMER_POOL& pool, uint8_t& link) {
     return cell;
 }
 
-bool report(bool started, uint8_t channel, TimerId id) {
-    if (!started) core::mt_printf("chn=%d, no timer cell for %s\r\n", channel, TCONST_NAME[raw(id)]);
+// The switch of the layer that owns the pool.
+bool traced(const COM_TIMER_POOL& pool) {
+    if (&pool == &L1_TmrBlk) return core::tr_l1_Flag;
+    if (&pool == &L2_TmrBlk) return core::tr_l2_Flag;
+    return core::tr_l3_Flag;
+}
+
+bool report(const COM_TIMER_POOL& pool, bool started, uint8_t channel, TimerId id) {
+    if (!started && traced(pool)) core::mt_printf("chn=%d, no timer cell for %s\r\n", channel, TCONST_NAME[raw(id)]);
     return started;
 }
 
@@ -98,7 +106,7 @@ bool COM_AssignTimer(COM_TIMER_POOL& pool, uint8_t channel, uint8_t tei, TimerId
     std::unique_lock lock{pool.mutex};
     const bool started = start(pool, channel, tei, id, count);
     lock.unlock();
-    return report(started, channel, id);
+    return report(pool, started, channel, id);
 }
 
 bool COM_RestartTimer(COM_TIMER_POOL& pool, uint8_t channel, uint8_t tei, TimerId id) {

@@ -81,7 +81,8 @@ bool advance_tick();
 
 void COM_InitTimers(COM_TIMER_POOL& pool, std::span<COM_TIMER_CELL> cells);
 
-// False when no cell is free; the console is told. A running timer with the same key keeps running.
+// False when no cell is free; the console is told if the pool's layer traces. A running timer with the same key keeps
+// running.
 bool COM_AssignTimer(COM_TIMER_POOL& pool, uint8_t channel, uint8_t tei, TimerId id, uint8_t count);
 
 // Starts it anew with the count that it had, or 0.

@@ -29,6 +29,17 @@ uint8_t next_automatic_tei(uint8_t line) {
     }
 }
 
+// A free link takes up a TEI that a terminal already uses.
+DataLink* adopt(uint8_t line, uint8_t tei) {
+    DataLink* link = free_link(line);
+    if (link == nullptr) return nullptr;
+
+    link->tei = tei;
+    link->identity_checked = false;  // that may still be set for the link's last terminal
+    L2_NextState(*link, LinkState::Ta);
+    return link;
+}
+
 void forget_check_results(uint8_t line) {
     for (DataLink& link : links_of(line)) link.identity_checked = false;
 }
@@ -86,19 +97,19 @@ void reset_network_side_entity(uint8_t line) { Mgmt_Entity[line] = {}; }
 
 DataLink* L2_AssignReceivedTEIValueFromTE(uint8_t line, uint8_t tei) {
     if (DataLink* known = L2_GetMyCB(line, tei)) return known;
-    DataLink* link = free_link(line);
-    if (link == nullptr) return nullptr;
-
-    link->tei = tei;
-    link->identity_checked = false;  // that may still be set for the link's last terminal
-    L2_NextState(*link, LinkState::Ta);
-    L2_Printf("chn=%d, RCV ID ASSIGNED:%d\r\n", line, tei);
+    DataLink* link = adopt(line, tei);
+    if (link != nullptr) L2_Printf("chn=%d, RCV ID ASSIGNED:%d\r\n", line, tei);
     return link;
 }
 
 DataLink* L2_MDLCheckAvailableTEI(uint8_t line, uint8_t tei) {
-    DataLink* link = L2_AssignReceivedTEIValueFromTE(line, tei);
-    if (link == nullptr && is_automatic(tei)) MDL_SendPrimitiveToMDL(line, tei, MdlCode::MDL_REMOVE_INDICATION);
+    if (DataLink* known = L2_GetMyCB(line, tei)) return known;
+    DataLink* link = adopt(line, tei);
+    if (link != nullptr) {
+        L2_Printf("chn=%d, ID ASSIGNED:%d\r\n", line, tei);
+    } else if (is_automatic(tei)) {
+        MDL_SendPrimitiveToMDL(line, tei, MdlCode::MDL_REMOVE_INDICATION);
+    }
     return link;
 }
 

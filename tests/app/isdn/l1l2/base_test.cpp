@@ -3,6 +3,9 @@
 
 #include <thread>
 
+#include "app/core/config_store.h"
+#include "app/core/trace_switches.h"
+#include "app/isdn/l1l2/lines.h"
 #include "app/isdn/l1l2/mailbox.h"
 #include "app/isdn/l1l2/primitives.h"
 #include "app/isdn/l1l2/timers.h"
@@ -56,6 +59,26 @@ TEST(Primitives, ARingHolds63AndTakesTwoWritersAtOnce) {
     }
 }
 
+TEST(Lines, EachAnswersItsOwnBitOfTheConfiguredSide) {
+    const test::ConsoleCapture console;
+    core::ConfigParamInit();
+    const struct {
+        const char* mode;
+        std::array<unsigned, 10> bits;  // for lines 0 to 9
+    } rows[] = {
+        {"TE-MODE", {1, 2, 4, 8, 16, 32, 64, 128, 0, 0}},
+        {"NT-MODE", {}},
+    };
+    for (const auto& row : rows) {
+        core::config_set("ISDMODE", row.mode);
+        display_current_line_mode();
+        for (unsigned line = 0; line < row.bits.size(); ++line) {
+            EXPECT_EQ(COM_IS_T_Interface(line), row.bits[line]) << row.mode << " line " << line;
+        }
+        EXPECT_EQ(COM_IS_T_Interface(40), 0U) << row.mode;
+    }
+}
+
 // "TICK:CHANNEL" for each expiry.
 std::string expiries(COM_TIMER_POOL& pool, unsigned ticks) {
     std::string text;
@@ -96,12 +119,44 @@ TEST(Timers, ARestartKeepsTheCountAndAnExpiredOneCannotBeStopped) {
 
 TEST(Timers, AFullPoolRefusesAndSaysSo) {
     test::ConsoleCapture console;
+    core::tr_l1_Flag = true;
     init_timer_pools();
     for (uint8_t channel = 0; channel < 8; ++channel)
         EXPECT_TRUE(COM_AssignTimer(L1_TmrBlk, channel, 255, TimerId::T3, 0));
     EXPECT_FALSE(COM_AssignTimer(L1_TmrBlk, 9, 255, TimerId::T1, 0));
     EXPECT_EQ(console.take(), "chn=9, no timer cell for T1\r\n");
     EXPECT_EQ(expiries(L1_TmrBlk, 700), "466:7 466:6 466:5 466:4 466:3 466:2 466:1 466:0 ");
+    core::tr_l1_Flag = false;
+}
+
+TEST(Timers, AFullPoolSaysSoOnlyWhileItsOwnLayerTraces) {
+    test::ConsoleCapture console;
+    const std::array switches{&core::tr_l1_Flag, &core::tr_l2_Flag, &core::tr_l3_Flag};
+    const struct {
+        COM_TIMER_POOL* pool;
+        const std::atomic<bool>* layer_switch;
+        TimerId id;
+        const char* text;
+    } rows[] = {
+        {&L1_TmrBlk, &core::tr_l1_Flag, TimerId::T3, "chn=9, no timer cell for T3\r\n"},
+        {&L2_TmrBlk, &core::tr_l2_Flag, TimerId::T200, "chn=9, no timer cell for T200\r\n"},
+        {&L3_TmrBlk, &core::tr_l3_Flag, TimerId::T303, "chn=9, no timer cell for T303\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        init_timer_pools();
+        for (size_t cell = 0; cell < row.pool->cells.size(); ++cell) {
+            ASSERT_TRUE(COM_AssignTimer(*row.pool, static_cast<uint8_t>(cell), 255, row.id, 0));
+        }
+        for (std::atomic<bool>* const layer : switches) *layer = layer != row.layer_switch;
+        EXPECT_FALSE(COM_AssignTimer(*row.pool, 9, 255, row.id, 0));
+        EXPECT_EQ(console.take(), "");
+
+        for (std::atomic<bool>* const layer : switches) *layer = layer == row.layer_switch;
+        EXPECT_FALSE(COM_AssignTimer(*row.pool, 9, 255, row.id, 0));
+        EXPECT_EQ(console.take(), row.text);
+    }
+    for (std::atomic<bool>* const layer : switches) *layer = false;
 }
 
 }  // namespace

@@ -300,5 +300,25 @@ TEST(Layer2Trace, ShowsFramesDispatchesAndErrorsOnlyWhenSwitchedOn) {
               "chn=0 TEI:64-Other: J-N(R) error]\r\n");
 }
 
+// A frame and a check response each bring a TEI that the board did not know, and each says so in its own words.
+TEST(Layer2Trace, NamesTheWayAnUnknownTeiWasTakenUp) {
+    BriStack stack;
+    ConsoleCapture console;
+    core::tr_l2_Flag = true;
+    play(stack, "plug 1; > 00 0B 7F; < 00 0B 73; up ESTABLISHED 5");
+    EXPECT_EQ(console.take(),
+              "chn=0, PH-AI[PEB]\r\n"
+              "L2[0]> [len = 3]  000b7f\r\n"
+              "chn=0, ID ASSIGNED:5\r\n"
+              "chn=0 [3,4-14]\r\n"
+              "L2[0]< [len = 3]  000b73\r\n");
+
+    play(stack, "> FC FF 03 0F 00 00 05 0D");
+    EXPECT_EQ(console.take(),
+              "L2[0]> [len = 8]  fcff030f0000050d\r\n"
+              "chn=0, RCV ID ASSIGNED:6\r\n");
+    core::tr_l2_Flag = false;
+}
+
 }  // namespace
 }  // namespace gw::test
