@@ -184,6 +184,19 @@ TEST_F(Registration, KorbAndPrivateNetworksAreRoutedOnTheLinkOnce) {
     EXPECT_EQ(core::get_route().size(), before + 3);
 }
 
+TEST_F(Registration, PrivateNetworkIsToldFromTheBoardsByItsMaskToo) {
+    ASSERT_TRUE(plug_in_lan("10.10.10.253/24"));
+    start();
+    // The board's own base address, under a narrower mask that leaves the board outside.
+    ASSERT_FALSE(command(31, kCallIdSet + "04 04 FFFFFF80 05 04 0A0A0A00"));
+    EXPECT_TRUE(core::checkroutes(0x0A0A0A00, 0xFFFFFF80, 0));
+
+    // The board's own network needs no route of its own.
+    console.take();
+    ASSERT_FALSE(command(31, kCallIdSet + "04 04 FFFFFF00 05 04 0A0A0A00  63 04 0A0A0A00 64 04 FFFFFF00"));
+    EXPECT_FALSE(contains(console.take(), "Static Routes"));
+}
+
 TEST_F(Registration, IdleBoardRestartsWhenPollsStop) {
     start_registered();
     command(29, "", 2);
