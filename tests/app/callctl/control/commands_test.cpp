@@ -96,7 +96,7 @@ TEST_F(Commands, IsdnCommandsReachTheirLayers) {
     command(192, "", 2);
     command(192, "00 E1", 2);
     command(191, "", 2);
-    EXPECT_EQ(take_calls(), "data on 2; keep 2 D1 D2; discard 2; send 2 E1; data off 2");
+    EXPECT_EQ(take_calls(), "data on 2; keep 2 D1 D2; send 2 E1; data off 2") << "an empty command changes nothing";
     EXPECT_EQ(g_PPPch, 2);
 
     command(70, "", 2);
