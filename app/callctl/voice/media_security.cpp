@@ -208,6 +208,8 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
     return status == 0;
 }
 
+void remove_srtp_context(Port port, Stream stream) { delete_context(port, stream, kStepRenewal); }
+
 void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
     const bool disconnect = reason == SrtpRemoval::kDisconnect;
     if (disconnect) {
