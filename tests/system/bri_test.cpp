@@ -208,12 +208,14 @@ TEST(Bri, FourLinesCarryBChannelDataAtOnce) {
         ASSERT_TRUE(site.korb.command(data_circuit(line), kPppEnable));
     }
 
-    // An empty command takes the first part with it.
-    ASSERT_TRUE(site.korb.command(0, kBChannelData, hex("01 EE")) && site.korb.command(0, kBChannelData));
+    // An empty command leaves the first part where it is.
+    ASSERT_TRUE(site.korb.command(0, kBChannelData, hex("01 EE")) && site.korb.command(0, kBChannelData) &&
+                site.korb.command(0, kBChannelData, hex("00 77")));
     ASSERT_TRUE(site.korb.sync());
 
     // A round is as much as the driver's rings hold, so it does not matter how slow the host is.
     std::array<std::vector<Buffer>, 4> expected;
+    expected[0].push_back(hex("EE 77"));
     for (const auto& round : {std::array<size_t, 4>{15, 16, 799, 800}, {1505, 1504, 1504, 1504}}) {
         size_t passing = 0;
         for (const size_t size : round) {

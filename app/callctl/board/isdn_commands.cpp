@@ -46,12 +46,12 @@ void Cmd_Ppp_Enable(Port circuit) {
     g_PPPch = circuit;
 }
 
+// A command without its flag says nothing, so a first part that is being kept waits for the rest.
 void Cmd_Bch_Data(Port circuit, Bytes body) {
     ByteReader reader{body};
     const uint8_t continuation = reader.u8();
-    if (!reader.ok()) {
-        ppp_discard_first_part(circuit);
-    } else if (continuation == kMoreDataFollows) {
+    if (!reader.ok()) return;
+    if (continuation == kMoreDataFollows) {
         ppp_store_data_to_tmpbuf(circuit, reader.rest());
     } else {
         ppp_xferdata(circuit, reader.rest());

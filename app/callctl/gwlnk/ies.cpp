@@ -9,13 +9,23 @@ namespace {
 
 constexpr bool is_single_byte(uint8_t id) { return id > 127; }
 
-template <typename Field>
-std::optional<Field> first_field(IeList ies, uint8_t id, std::optional<Field> (T_GWLNK_IE::*read)() const) {
+// A later IE with the same id is never looked at, also when the first is too short for its use.
+std::optional<T_GWLNK_IE> first_ie(IeList ies, uint8_t id) {
     for (const T_GWLNK_IE& ie : ies) {
-        if (ie.id != id) continue;
-        if (const auto field = (ie.*read)()) return field;
+        if (ie.id == id) return ie;
     }
     return std::nullopt;
+}
+
+template <typename Field>
+std::optional<Field> first_field(IeList ies, uint8_t id, std::optional<Field> (T_GWLNK_IE::*read)() const) {
+    const auto ie = first_ie(ies, id);
+    return ie ? (*ie.*read)() : std::nullopt;
+}
+
+std::optional<Bytes> long_enough(Bytes value, size_t min_length) {
+    if (value.size() < min_length) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -63,10 +73,8 @@ std::optional<uint32_t> IeList::address(uint8_t id) const { return first_field(*
 std::optional<MacAddress> IeList::mac(uint8_t id) const { return first_field(*this, id, &T_GWLNK_IE::mac); }
 
 std::optional<Bytes> SearchIE(IeList ies, uint8_t id, size_t min_length) {
-    for (const T_GWLNK_IE& ie : ies) {
-        if (ie.id == id && ie.value.size() >= min_length) return ie.value;
-    }
-    return std::nullopt;
+    const auto ie = first_ie(ies, id);
+    return ie ? long_enough(ie->value, min_length) : std::nullopt;
 }
 
 std::optional<Bytes> SearchSubIE(IeList ies, uint8_t id, uint8_t sub_id, size_t min_length) {
@@ -74,7 +82,7 @@ std::optional<Bytes> SearchSubIE(IeList ies, uint8_t id, uint8_t sub_id, size_t 
         const size_t remaining = reader.remaining();
         const uint8_t found = reader.u8();
         if (is_single_byte(found)) {
-            if (found == id && sub_id == 0 && min_length == 0) return Bytes{};
+            if (found == id && sub_id == 0) return long_enough(Bytes{}, min_length);
             continue;
         }
 
@@ -85,10 +93,10 @@ std::optional<Bytes> SearchSubIE(IeList ies, uint8_t id, uint8_t sub_id, size_t 
         if (!reader.ok()) {
             core::mt_printf("##### discard ie(%02x), remain length(%02x) is less than ie_len(%02x)\n\r", id,
                             static_cast<unsigned>(remaining), length);
-        } else if (sub_id != 0) {
-            if (const auto sub_ie = SearchIE(IeList{value}, sub_id, min_length)) return sub_ie;
-        } else if (value.size() >= min_length) {
-            return value;
+        } else if (sub_id == 0) {
+            return long_enough(value, min_length);
+        } else if (const auto sub_ie = first_ie(IeList{value}, sub_id)) {
+            return long_enough(sub_ie->value, min_length);
         }
     }
     return std::nullopt;

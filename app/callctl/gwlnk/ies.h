@@ -62,11 +62,12 @@ private:
     Bytes body_;
 };
 
-// The value of the first IE with the id that has at least `min_length` bytes.
+// The value of the first IE with the id; none when that has fewer than `min_length` bytes.
 [[nodiscard]] std::optional<Bytes> SearchIE(IeList ies, uint8_t id, size_t min_length = 0);
 
-// The value of a sub-IE of any IE with the id, or with `sub_id` 0 of that IE itself. An IE of length 0 ends this
-// search, and a wanted IE that overruns the body is reported on the console.
+// The value of the first sub-IE of the first IE with the id that holds one, or with `sub_id` 0 of the first IE with
+// the id itself; none when that is shorter than `min_length`. An IE of length 0 ends this search, and a wanted IE that
+// overruns the body is reported on the console.
 [[nodiscard]] std::optional<Bytes> SearchSubIE(IeList ies, uint8_t id, uint8_t sub_id, size_t min_length = 0);
 
 // The offset just behind the first IE with the id; 0 when there is none.

@@ -145,10 +145,12 @@ bool take_board_addresses(IeList ies) {
     return changed;
 }
 
+// A network that only shares the board's base address, under another mask, still needs its route.
 void add_route(const Network& network, const char* name) {
     const uint32_t destination = ntohl(network.address & network.netmask);
     const uint32_t netmask = ntohl(network.netmask);
-    if (!network.exists() || destination == ntohl(core::g_dwLocalIpAddr & core::g_dwLocalNetMask)) return;
+    const Network own{core::g_dwLocalIpAddr, core::g_dwLocalNetMask};
+    if (!network.exists() || (network.netmask == own.netmask && network.contains(own.address))) return;
 
     if (core::checkroutes(destination, netmask, 0)) {
         log_always("checkroutes() >>> %s was already set ++++++++++++++ <<<\r\n", name);

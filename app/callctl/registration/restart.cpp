@@ -89,8 +89,8 @@ bool is_in_mac_range(IeList ies) {
     return !range || ((*range)[0] <= own && own <= (*range)[1]);
 }
 
-// A board that knows no KORB yet listens to any.
-bool fits(const core::Guarded<std::string>& known, const std::string& named) {
+// A board that knows no KORB yet listens to any, also to a command that names none.
+bool fits(const core::Guarded<std::string>& known, const std::optional<std::string>& named) {
     const std::string text = known.load();
     return text.empty() || text == named;
 }
@@ -105,7 +105,7 @@ Outcome follow_korb_restart(const char* named_by) {
 
 Outcome korp_restart_by_mac(IeList ies) {
     const auto mac = ies.mac(GWS_IE_KORP_MAC_ADDR);
-    if (!mac || !fits(g_szKORPMacAddr, mac_digits(*mac))) return Outcome::kCarryOn;
+    if (!fits(g_szKORPMacAddr, mac ? std::optional{mac_digits(*mac)} : std::nullopt)) return Outcome::kCarryOn;
     if (take_address_reset(ies)) return restart_for_direct_sending(StartPoint::kKorpRestart);
 
     // The KORB repeats its announcement; the count tells a repeat from another restart.
@@ -121,7 +121,7 @@ Outcome korp_restart_by_mac(IeList ies) {
 
 Outcome korp_restart_by_address(IeList ies) {
     const auto address = ies.address(GWS_IE_KORP_IP_ADDR);
-    if (!address || !fits(g_szKORPIpAddr, address_text(*address))) return Outcome::kCarryOn;
+    if (!fits(g_szKORPIpAddr, address ? std::optional{address_text(*address)} : std::nullopt)) return Outcome::kCarryOn;
 
     Parse_KORP_Info_Set(ies);
     const bool address_reset = take_address_reset(ies);

@@ -51,11 +51,10 @@ uint32_t default_ssrc(Port port) {
     return load_be32(wire.data());
 }
 
-void change_ssrc(Port port, uint32_t ssrc) {
+// False when a ZT system's DSP refused it; each caller has its own line for that.
+[[nodiscard]] bool change_ssrc(Port port, uint32_t ssrc) {
     set_ssrc(port, ssrc);
-    if (is_zt_system() && !accepted(dspctl::DCTL_SetRtpSsrcHeader(port, ssrc))) {
-        log_trace("Error in DCTL_SetRtpSsrcHeader ######################\r\n");
-    }
+    return !is_zt_system() || accepted(dspctl::DCTL_SetRtpSsrcHeader(port, ssrc));
 }
 
 void address_connection(Port port, Leg leg, Endpoint source, Endpoint destination) {
@@ -100,7 +99,9 @@ void first_connect(Port port, const ConnectCommand& command) {
     if (!g_uSetCodecType[port]) g_uSetCodecType[port] = command.codec;
 
     if (!command.transmits()) log_trace("SSRC >>>> 0x%08x\r\n", htonl(default_ssrc(port)));
-    change_ssrc(port, command.transmits() ? command.ssrc : default_ssrc(port));
+    if (!change_ssrc(port, command.transmits() ? command.ssrc : default_ssrc(port))) {
+        log_trace("Error in DCTL_SetRtpSsrcHeader ######################\r\n");
+    }
 
     if (const auto* key = std::get_if<SrtpKey>(&command.protection); key != nullptr && is_zt_system()) {
         SetSrtpKey(port, *key);
@@ -133,7 +134,7 @@ void reconnect(Port port, const ConnectCommand& command) {
         if (is_zt_system()) {
             mt_printf("[ss] SSRC Changed !!!.  (%08x->%08x)\n", htonl(default_ssrc(port)), htonl(command.ssrc));
         }
-        change_ssrc(port, command.ssrc);
+        if (!change_ssrc(port, command.ssrc)) log_trace("Error in DCTL_SetRtpSsrcHeader #################\r\n");
         if (!is_zt_system()) {
             Set_PassThru_Cmd(port, Template::kVoicePathOff);
             dctl_activateRtpChannel(port, command.codec);
@@ -174,6 +175,11 @@ void loop_back(Port port, const ConnectCommand& command) {
     if (!other || *other == port) return;
     g_PotsEnable[port] = other;
     if (g_PotsEnable[*other] != port) return;
+    if (!has_connection(*other)) {
+        Dctl_Create_Channel(*other);
+        log_trace("Process_GWLNK_Msg : Dctl_Create_Channel > DCTL_Loopback port=%d ****************************** \n",
+                  *other);
+    }
 
     const bool this_end = prepare_loop_end(port, *other, command);
     const bool other_end = prepare_loop_end(*other, port, command);

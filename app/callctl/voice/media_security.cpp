@@ -108,20 +108,28 @@ int vm_CallSrtpSetup(Port port, Stream stream, SrtpLegRec leg, SrtpOperation ope
     return status;
 }
 
-// The step's number tells the reader of a log what has caused the change.
-void delete_context(Port port, Stream stream, int step) {
+struct Deletion {
+    int status = 0;
+    uint32_t ssrc = 0;
+};
+
+// None when the stream has no context. Each caller logs it with the number of its own step, which tells the reader
+// of a log what has caused the delete.
+std::optional<Deletion> delete_context(Port port, Stream stream) {
     const std::optional<SrtpLegRec> saved = saved_srtp(SavedSrtp, port, stream);
-    if (!saved) return;
-    const int status = vm_CallSrtpSetup(port, stream, *saved, SrtpOperation::kDelete);
-    log_trace("%d = %d. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", status, step, port,
-              raw(stream.leg), direction_text(stream), saved->ssrc.value_or(0));
+    if (!saved) return std::nullopt;
+    return Deletion{vm_CallSrtpSetup(port, stream, *saved, SrtpOperation::kDelete), saved->ssrc.value_or(0)};
+}
+
+void delete_for_connect(Port port, Stream stream) {
+    if (const auto deleted = delete_context(port, stream)) {
+        log_trace("%d = 31. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", deleted->status, port,
+                  raw(stream.leg), direction_text(stream), deleted->ssrc);
+    }
 }
 
 constexpr int kStepFirstAdd = 30;
 constexpr int kStepRenewal = 31;
-constexpr int kStepTearDown = 33;
-constexpr int kStepDisconnectReceive = 43;
-constexpr int kStepDisconnectTransmit = 44;
 
 // Whether the stream's context has to be renewed.
 bool CheckSrtpParam(Port port, Stream stream, const SrtpLegRec& wanted) {
@@ -196,7 +204,7 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
         const bool changed = CheckSrtpParam(port, stream, wanted);
         log_trace("if (%d) is 0, do not update srtp info\n", changed);
         if (!changed) return true;
-        delete_context(port, stream, kStepRenewal);
+        delete_for_connect(port, stream);
     }
 
     // A new context counts from roll-over 0 (RFC 3711 section 3.3.1), and so must the DSP.
@@ -208,13 +216,31 @@ bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted) {
     return status == 0;
 }
 
+void remove_srtp_context(Port port, Stream stream) { delete_for_connect(port, stream); }
+
 void remove_srtp(Port port, Leg leg, SrtpRemoval reason) {
-    const bool disconnect = reason == SrtpRemoval::kDisconnect;
-    if (disconnect) {
-        log_trace("SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg), direction_mask(SavedSrtp, port, leg));
+    const Stream receive{leg, Direction::kReceive};
+    const Stream transmit{leg, Direction::kTransmit};
+    if (reason == SrtpRemoval::kTearDown) {
+        for (const Stream stream : {receive, transmit}) {
+            if (const auto deleted = delete_context(port, stream)) {
+                log_trace("%d = 33. vm_CallSrtpSetup(port(%d/%d), %s, ssrc(%x), SRTP_DELETE)\n", deleted->status, port,
+                          raw(leg), direction_text(stream), deleted->ssrc);
+            }
+        }
+        return;
     }
-    delete_context(port, {leg, Direction::kReceive}, disconnect ? kStepDisconnectReceive : kStepTearDown);
-    delete_context(port, {leg, Direction::kTransmit}, disconnect ? kStepDisconnectTransmit : kStepTearDown);
+
+    log_trace("SavedSrtp[%d][%zu].UseFlag= %d\n", port, index_of(leg), direction_mask(SavedSrtp, port, leg));
+    // Scripts look for these two as they stand, the receive one with its two spaces.
+    if (const auto deleted = delete_context(port, receive)) {
+        log_trace("%d = 43. vm_CallSrtpSetup(port(%d/%d),  RX, ssrc(%x), SRTP_DELETE)\n", deleted->status, port,
+                  raw(leg), deleted->ssrc);
+    }
+    if (const auto deleted = delete_context(port, transmit)) {
+        log_trace("%d = 44. vm_CallSrtpSetup(port(%d/%d), TX, ssrc(%x), SRTP_DELETE)\n", deleted->status, port,
+                  raw(leg), deleted->ssrc);
+    }
 }
 
 bool vm_ConfSrtpSetup(Port port, Stream stream, const std::optional<SrtpLegRec>& wanted) {

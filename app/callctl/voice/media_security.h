@@ -31,6 +31,9 @@ struct SrtpLegRec {
 // The same for the stream's SRTP context. RTCP gets none.
 [[nodiscard]] bool set_up_srtp(Port port, Stream stream, const SrtpLegRec& wanted);
 
+// Deletes the stream's SRTP context alone, for a connect that asks for another protection or none.
+void remove_srtp_context(Port port, Stream stream);
+
 enum class SrtpRemoval : uint8_t { kDisconnect, kTearDown };
 void remove_srtp(Port port, Leg leg, SrtpRemoval reason);
 

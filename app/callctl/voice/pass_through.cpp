@@ -23,7 +23,13 @@ void send_to_device_as(const char* sender, const DspCommand& command) {
     log_error("%s %s\n", sender, dspctl::accepted(send_to_device(command)) ? "SUCCESS" : "Failed");
 }
 
-bool takes_commands(Port port) { return ensure_connection(port) && !g_SetClearCodec[port]; }
+bool takes_commands(Port port) {
+    if (!has_connection(port)) {
+        Dctl_Create_Channel(port);
+        log_trace("Process_GWLNK_Msg : Dctl_Create_Channel : %d ****************************** \r\n", port);
+    }
+    return has_connection(port) && !g_SetClearCodec[port];
+}
 
 }  // namespace
 

@@ -52,6 +52,11 @@ struct Completion {
     [[nodiscard]] bool succeeded() const { return status == 0 && response.empty(); }
 };
 
+// The answer's address as a 32-bit board shows it; 0 without an answer.
+unsigned low_word(Bytes response) {
+    return response.empty() ? 0 : static_cast<unsigned>(reinterpret_cast<uintptr_t>(response.data()));
+}
+
 // `claim` sees a known request first, and tells whether it has dealt with a failure.
 template <typename Claim>
 void check_result(const char* name, const Completion& done, Claim claim) {
@@ -59,9 +64,8 @@ void check_result(const char* name, const Completion& done, Claim claim) {
     log_trace("%s :ENTRY\tTag:%d\n", name, tag);
 
     if (const auto expected = take_node(done.id); !expected) {
-        log_error("TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%p\n", name,
-                  tag, done.actual.connection, raw(done.actual.level), done.status,
-                  static_cast<const void*>(done.response.data()));
+        log_error("TEST %s: Unknown response for ReqId %d\nuiConId=%u\nucCmdLevel=%dResult=%d\npvRetData=%x\n", name,
+                  tag, done.actual.connection, raw(done.actual.level), done.status, low_word(done.response));
     } else {
         if (expected->connection != done.actual.connection || expected->level != done.actual.level) {
             log_error("TEST %s: Unexpected ConId or Cmd Level\n", name);

@@ -59,17 +59,21 @@ void set_gain(Port port, const ConnectCommand& command) {
     }
 }
 
-// False when the stream cannot have the protection that it asks for.
+// False when the stream cannot have the protection that it asks for. What netfwd holds for the stream of another
+// kind goes first, or it would go on protecting packets with keys that the far party no longer has.
 bool protect(Port port, const ConnectCommand& command) {
+    if (std::holds_alternative<MissingKey>(command.protection)) return false;
+
     const Endpoint destination = command.transmits() ? command.far_party : board_endpoint(port, command.stream.leg);
-    if (const auto* key = std::get_if<EspKey>(&command.protection)) {
-        return va_SetupIpsec(port, command.stream, destination, *key);
-    }
-    if (const auto* key = std::get_if<SrtpKey>(&command.protection)) {
-        if (is_zt_system() || command.is_loop_back()) return true;
-        return set_up_srtp(port, command.stream, {destination, command.known_ssrc(), *key});
-    }
-    return std::holds_alternative<Unprotected>(command.protection);
+    const auto* esp = std::get_if<EspKey>(&command.protection);
+    const auto* srtp = std::get_if<SrtpKey>(&command.protection);
+    const bool relay_srtp = srtp != nullptr && !is_zt_system() && !command.is_loop_back();
+    if (esp == nullptr) remove_ipsec(port, command.stream);
+    if (!relay_srtp) remove_srtp_context(port, command.stream);
+
+    if (esp != nullptr) return va_SetupIpsec(port, command.stream, destination, *esp);
+    if (relay_srtp) return set_up_srtp(port, command.stream, {destination, command.known_ssrc(), *srtp});
+    return true;
 }
 
 void join_paging_group(Port port, const ConnectCommand& command) {

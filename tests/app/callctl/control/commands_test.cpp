@@ -36,7 +36,11 @@ TEST(Ies, AreFoundOnlyWhenWholeAndLongEnough) {
     EXPECT_EQ(shown(SearchIE(ies, 0x90)), "");
     EXPECT_EQ(shown(SearchIE(ies, 1)), "01 02 03 04");
     EXPECT_EQ(shown(SearchIE(ies, 1, 5)), "none");
-    EXPECT_EQ(ies.be16(2), 0xBBCC);
+    // The first with the id stands for all of them.
+    EXPECT_EQ(shown(SearchIE(ies, 2)), "AA");
+    EXPECT_EQ(shown(SearchIE(ies, 2, 2)), "none");
+    EXPECT_EQ(ies.be16(2), std::nullopt);
+    EXPECT_EQ(ies.u8(2), 0xAA);
     EXPECT_EQ(shown(SearchIE(ies, 3)), "none");
     EXPECT_EQ(shown(SearchIE(ies, 4)), "none");
     EXPECT_EQ(SearchIELen(ies, 1), 7U);
@@ -44,11 +48,13 @@ TEST(Ies, AreFoundOnlyWhenWholeAndLongEnough) {
 
 TEST(Ies, SubIesAreSoughtInEveryContainerUpToAnEmptyIe) {
     ConsoleCapture console;
-    const auto find = [](const char* text, uint8_t id, uint8_t sub_id) {
+    const auto find = [](const char* text, uint8_t id, uint8_t sub_id, size_t min_length = 0) {
         const Buffer body = hex(text);
-        return shown(SearchSubIE(IeList{body}, id, sub_id));
+        return shown(SearchSubIE(IeList{body}, id, sub_id, min_length));
     };
     EXPECT_EQ(find("7F 03 01 01 00  A0  7F 05 07 03 414243", 0x7F, 7), "41 42 43");
+    EXPECT_EQ(find("7F 02 07 00  7F 03 07 01 41", 0x7F, 7, 1), "none") << "the first sub-IE is too short";
+    EXPECT_EQ(find("02 01 AA  02 02 BBCC", 2, 0, 2), "none");
     EXPECT_EQ(find("7F 03 07 02 41  42", 0x7F, 7), "none");
     EXPECT_EQ(find("02 00  7F 03 07 01 41", 0x7F, 7), "none");
     EXPECT_EQ(find("02 00", 2, 0), "none");
@@ -96,7 +102,7 @@ TEST_F(Commands, IsdnCommandsReachTheirLayers) {
     command(192, "", 2);
     command(192, "00 E1", 2);
     command(191, "", 2);
-    EXPECT_EQ(take_calls(), "data on 2; keep 2 D1 D2; discard 2; send 2 E1; data off 2");
+    EXPECT_EQ(take_calls(), "data on 2; keep 2 D1 D2; send 2 E1; data off 2") << "an empty command changes nothing";
     EXPECT_EQ(g_PPPch, 2);
 
     command(70, "", 2);

@@ -184,6 +184,19 @@ TEST_F(Registration, KorbAndPrivateNetworksAreRoutedOnTheLinkOnce) {
     EXPECT_EQ(core::get_route().size(), before + 3);
 }
 
+TEST_F(Registration, PrivateNetworkIsToldFromTheBoardsByItsMaskToo) {
+    ASSERT_TRUE(plug_in_lan("10.10.10.253/24"));
+    start();
+    // The board's own base address, under a narrower mask that leaves the board outside.
+    ASSERT_FALSE(command(31, kCallIdSet + "04 04 FFFFFF80 05 04 0A0A0A00"));
+    EXPECT_TRUE(core::checkroutes(0x0A0A0A00, 0xFFFFFF80, 0));
+
+    // The board's own network needs no route of its own.
+    console.take();
+    ASSERT_FALSE(command(31, kCallIdSet + "04 04 FFFFFF00 05 04 0A0A0A00  63 04 0A0A0A00 64 04 FFFFFF00"));
+    EXPECT_FALSE(contains(console.take(), "Static Routes"));
+}
+
 TEST_F(Registration, IdleBoardRestartsWhenPollsStop) {
     start_registered();
     command(29, "", 2);
@@ -274,6 +287,8 @@ const RestartCase kRestartCases[] = {
     {"KorpRepeatsItsCount", 30, kKorbMac + "2B 02 0007", "ignored"},
     {"KorpWithoutCount", 30, kKorbMac, "ignored"},
     {"KorpWithNewCount", 30, kKorbMac + "2B 02 0008 49 02 05 05 24 04 0A0A0A03", "register 100u 2 0A0A0A03"},
+    {"KorpWithoutKorb", 30, "2B 02 0008", "ignored"},
+    {"KorpByAddressWithoutKorb", 30, kByAddress, "ignored"},
     {"KorpForOtherBoards", 30, kKorbMac + "2B 02 0008 49 02 06 FF", "ignored"},
     {"KorpResetsTheAddress", 30, kKorbMac + "33 01 01", "restart 22 10.1.1.1 10.10.10.1"},
     {"KorpByAddress", 30, kByAddress + kKorbAddress, "register 100u 2 0A0A0A02"},
@@ -281,6 +296,18 @@ const RestartCase kRestartCases[] = {
     {"KorpWithNewGateway", 30, kByAddress + kKorbAddress + "38 04 0A0A0A09", "restart 22 10.10.10.253 10.10.10.9"},
 };
 INSTANTIATE_TEST_SUITE_P(, Restarts, testing::ValuesIn(kRestartCases), [](const auto& row) { return row.param.name; });
+
+TEST_F(Registration, KorpRestartNeedNotNameAKorbThatTheBoardDoesNotKnow) {
+    start({{"RESETCOUNT", "0007"}});
+    ASSERT_EQ(stored("KORPMACADDRESS"), "-");
+    console.take();
+    command(30, "2B 02 0008");
+    EXPECT_EQ(console.take(), "KORP_Restart[1e] >>> MAC\r\n");
+
+    callctl::g_szKORPIpAddr.store("");
+    command(30, kByAddress);
+    EXPECT_EQ(console.take(), "KORP_Restart[1e] >>> IP\r\n");
+}
 
 TEST_F(Registration, AfterASoftRestartItTellsTheCallsUntilItCompletes) {
     start_registered();

@@ -6,9 +6,12 @@
 #include "app/callctl/voice/channel.h"
 #include "app/callctl/voice/commands.h"
 #include "app/callctl/voice/direct_commands.h"
+#include "app/callctl/voice/pass_through.h"
 #include "app/callctl/voice/periodic.h"
+#include "app/callctl/voice/requests.h"
 #include "app/callctl/voice/start.h"
 #include "app/core/hooks.h"
+#include "app/core/ut/log.h"
 #include "tests/app/callctl/voice/voice_fixture.h"
 
 namespace gw::test {
@@ -278,6 +281,31 @@ TEST_F(Connect, AZtSystemOpensEachDirectionLateAndEndsWithTheDisconnect) {
     ticks(30);
     EXPECT_TRUE(dsp().channels().empty());
     EXPECT_EQ(nodes(), Lines{});
+}
+
+TEST_F(Connect, TracesKeepTheTextsThatEngineersKnow) {
+    core::UT_SetDebugLevel(core::kApplicationLogPreset, 1);
+    testing::internal::CaptureStdout();
+
+    Set_PassThru_Cmd(2, Template::kToneRelayOptions);
+    CheckResult_PEP(2, dspctl::CommandLevel::kConnection, 0, {}, 9999);
+
+    connect_both(1, "56 01 10  53 04 00000000  55 00  52 04 0000000A");
+    disconnect(1, kTx);
+    disconnect(1, kRx);
+
+    g_TargetSystem_Id = kSystemZt;
+    connect_both(3, "52 04 11223344");
+    dsp().add_fault({.function = 0x8000});
+    connect(3, kTx, "52 04 55667788");
+
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(trace, "\nProcess_GWLNK_Msg : Dctl_Create_Channel : 2 ****************************** \r\n"));
+    EXPECT_TRUE(contains(trace, "ucCmdLevel=0Result=0\npvRetData=0\n"));
+    EXPECT_TRUE(contains(trace, "0 = 43. vm_CallSrtpSetup(port(1/1),  RX, ssrc(a), SRTP_DELETE)\n"));
+    EXPECT_TRUE(contains(trace, "0 = 44. vm_CallSrtpSetup(port(1/1), TX, ssrc(a), SRTP_DELETE)\n"));
+    EXPECT_TRUE(contains(console_.take(), "[ss] SSRC Changed !!!.  ("));
+    EXPECT_TRUE(contains(trace, "\nError in DCTL_SetRtpSsrcHeader #################\r\n")) << "the re-connect's own";
 }
 
 TEST_F(Connect, StopsWhenTheDspHasNoChannelAndUsesOneThatIsLeftOver) {

@@ -167,6 +167,41 @@ TEST_F(Security, OnlyAChangeRenewsAndNoPacketPassesMeanwhile) {
     EXPECT_EQ(commands_for("53 04 00005678 " + kEsp), "--++");
 }
 
+TEST_F(Security, AnotherKindOfProtectionOrNoneRemovesTheOldFirst) {
+    const auto steps_for = [](const std::string& stream, const std::string& ies) {
+        security.records.clear();
+        connect(0, stream, ies);
+        std::string steps;
+        for (const auto& record : security.records) {
+            if (record.command == kCryptoData) continue;
+            EXPECT_EQ(record.nodes, 0U);
+            steps += std::string{steps.empty() ? "" : " "} + (record.command == kSetSrtp ? "S" : "E") +
+                     (adds(record) ? "+" : "-");
+        }
+        EXPECT_EQ(nodes().size(), 2U);
+        return steps;
+    };
+    struct Step {
+        std::string ies;
+        const char* steps;
+    };
+    const Step steps[] = {
+        {kSrtp + kWrapped, "S+"},
+        {"", "S-"},
+        {kEsp + kWrapped, "E+ E+"},
+        {kSrtp + kWrapped, "E- E- S+"},
+        {kEsp + kWrapped, "S- E+ E+"},
+        {"", "E- E-"},
+        {"", ""},
+    };
+    for (const std::string& stream : {kRx, kTx}) {
+        for (const Step& step : steps) EXPECT_EQ(steps_for(stream, step.ies), step.steps) << stream << ": " << step.ies;
+        security.records.clear();
+        Dctl_Destroy_Channel(0);
+        EXPECT_TRUE(security.records.empty()) << stream << ": nothing may be left behind";
+    }
+}
+
 TEST_F(Security, WhatAsksForNoProtectionGetsNone) {
     for (const char* ies : {"56 01 10", "56 01 09  53 04 00000001", "56 01 09  54 01 02",
                             "56 01 0D  53 04 00000001  54 01 02", "56 01 0A  53 04 00000001  54 01 02"}) {
