@@ -1,4 +1,4 @@
-// The device table, on a board without the interfaces that it names.
+// The device table and the interface layer, on a board without the interfaces that they name.
 #include <sys/resource.h>
 
 #include "app/dspctl/transport/device_table.h"
@@ -33,6 +33,14 @@ TEST(DeviceTable, AHostMacThatCannotBeReadIsLoggedByItsCause) {
     const std::string log = enumerate(lowest_free);
     EXPECT_TRUE(test::contains(log, "GetHostMac: Socket:Too many open files errno = 24")) << log;
     EXPECT_FALSE(test::contains(log, "IOCTL"));
+}
+
+TEST(DeviceTable, QueriesNameTheUnknownDevice) {
+    ASSERT_EQ(DCTL_Init(), 0);
+    GtlDeviceInfo info;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GTL_QueryInterface(10, info), GTL_ERR_NO_DEVICE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GTL_QueryInterface : Device 10 does not exist\n");
 }
 
 }  // namespace
