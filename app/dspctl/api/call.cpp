@@ -1,5 +1,6 @@
 #include "app/dspctl/api/call.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
@@ -63,8 +64,11 @@ int ApiCall::run(Handler handler) {
         status_ = VCORE_ProcessRequest(*channel_, request_);
     }
     const bool wait = status_ == DCTL_ERR_REQUEST_PENDING && request_->caller.pfnReqCompletion == nullptr;
-    if (wait)
+    if (wait) {
         UT_VxLog(kCoreLog, kDebug, "Blocking for req. on Conn: %u, Chnl %d\n", channel_->connection, channel_->id);
+        UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessRequest: Before wait CompSem = 0x%" PRIXPTR " ReqID %u\n",
+                 request_->semaphore_trace(), request_->caller.ReqId);
+    }
     lock_.reset();
 
     if (wait) {

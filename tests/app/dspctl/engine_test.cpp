@@ -1,5 +1,6 @@
 // The library's life cycle, the request engine and the events, against a DSP that misbehaves.
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "app/core/ut/log.h"
@@ -210,6 +211,29 @@ TEST_F(DspStack, TracesHideTheSrtpKey) {
     EXPECT_FALSE(test::contains(trace, "0xc75e "));
     EXPECT_FALSE(test::contains(trace, "5e c7"));
     EXPECT_FALSE(test::contains(trace, "0x9331 "));
+}
+
+TEST_F(DspStack, TheTraceFollowsASynchronousCallThroughItsWait) {
+    const uint16_t channel = create(1);
+    core::UT_SetDebugLevel(3, 6);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DCTL_StopTone(1, 0), 0);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    core::UT_SetDebugLevel(0, 6);
+
+    std::smatch entered;
+    ASSERT_TRUE(std::regex_search(trace, entered,
+                                  std::regex{"Entered VCORE_ProcessRequest \\(pfnReqHdlr = 0x[0-9a-f]+,Conn = 0x1, "
+                                             "Chnl = 0x([0-9A-F]+) ReqID 0\\)\n"}))
+        << trace;
+    EXPECT_EQ(std::stoi(entered[1], nullptr, 16), channel);
+
+    std::smatch semaphore;
+    ASSERT_TRUE(std::regex_search(trace, semaphore, std::regex{"VCORE_ProcessRequest: CompSem = (0x[0-9A-F]+)\n"}));
+    const std::string waits = "VCORE_ProcessRequest: Before wait CompSem = " + semaphore[1].str() + " ReqID 0\n";
+    const std::string wakes = "VCORE_ProcessRequest: Before wakeup CompSem = " + semaphore[1].str() + " ReqID 0\n";
+    ASSERT_TRUE(test::contains(trace, waits) && test::contains(trace, wakes)) << trace;
+    EXPECT_LT(trace.find(waits), trace.find(wakes));
 }
 
 // ---- Events
