@@ -18,7 +18,9 @@ ApiCall::ApiCall(const char* name, DctlRequest caller) : name_(name) {
     request_->caller = caller;
 }
 
-ApiCall::~ApiCall() { UT_VxLog(kApiLog, kTrace, "Exiting %s Status = %d\n", name_, status_); }
+ApiCall::~ApiCall() {
+    if (exit_line_) UT_VxLog(kApiLog, kTrace, "Exiting %s Status = %d\n", name_, status_);
+}
 
 void ApiCall::require(bool condition, int error, const char* format, ...) {
     if (!ok() || condition) return;

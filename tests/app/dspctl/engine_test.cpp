@@ -50,6 +50,22 @@ TEST(DspLibrary, IsUsableOnlyBetweenInitAndClose) {
     EXPECT_EQ(DCTL_Close(), 0);
 }
 
+TEST(DspLibrary, OpeningADeviceHasAnExitLineOfItsOwn) {
+    constexpr uint8_t kApiAndEngine = 3;
+    sim::must_run("ip link add eth1 type veth peer name eth0");
+    ASSERT_EQ(DCTL_Init(), 0);
+    core::UT_SetDebugLevel(kApiAndEngine, 6);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DCTL_OpenDevice(10), GTL_ERR_NO_DEVICE);
+    EXPECT_EQ(DCTL_OpenDevice(0), 0);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    core::UT_SetDebugLevel(0, 6);
+
+    EXPECT_TRUE(test::contains(trace, "DCTL_OpenDevice: DevId = 0, ItfType = 0\nExiting DCTL_OpenDevice: Status 0\n"))
+        << trace;
+    EXPECT_EQ(trace.find("Exiting DCTL_OpenDevice"), trace.rfind("Exiting DCTL_OpenDevice")) << "none for a failure";
+}
+
 TEST_F(DspStack, ClosingADeviceEndsItsRequests) {
     create(1);
     dsp().add_fault({.kind = Fault::kSilence, .times = 2});
