@@ -19,6 +19,7 @@ using sim::dsp::Type;
 
 constexpr int kPending = DCTL_ERR_REQUEST_PENDING;
 constexpr uint16_t kToneOff = 0x8014;
+constexpr uint8_t kApiAndEngine = 3;  // the log preset that opens the traces of both
 
 int read_phy(uint8_t index) {
     const auto command = MspCommand{MSP_CLASS_SUPVSR, MSP_TYPE_CONFIG_REQ, kPhyRead, {0, 1, 1, 0}}.index(index);
@@ -51,7 +52,6 @@ TEST(DspLibrary, IsUsableOnlyBetweenInitAndClose) {
 }
 
 TEST(DspLibrary, OpeningADeviceHasAnExitLineOfItsOwn) {
-    constexpr uint8_t kApiAndEngine = 3;
     sim::must_run("ip link add eth1 type veth peer name eth0");
     ASSERT_EQ(DCTL_Init(), 0);
     core::UT_SetDebugLevel(kApiAndEngine, 6);
@@ -68,6 +68,10 @@ TEST(DspLibrary, OpeningADeviceHasAnExitLineOfItsOwn) {
 
 TEST_F(DspStack, ClosingADeviceEndsItsRequests) {
     create(1);
+    ASSERT_EQ(DCTL_StopTone(1, 0, async(3)), kPending);
+    EXPECT_EQ(result(3), 0);
+    EXPECT_NE(completions(3).at(0).thread, std::this_thread::get_id()) << "an answer ends it on the receive thread";
+
     dsp().add_fault({.kind = Fault::kSilence, .times = 2});
     ASSERT_EQ(DCTL_DestroyConnection(1, async(1)), kPending);
     ASSERT_EQ(DCTL_CreateConnection(0, 2, ConnectionType::kVoip, 2, 0, async(2)), kPending);
@@ -75,6 +79,7 @@ TEST_F(DspStack, ClosingADeviceEndsItsRequests) {
 
     EXPECT_EQ(completions(1).at(0).status, DCTL_ERR_CONN_DESTROYING);
     EXPECT_EQ(completions(2).at(0).status, DCTL_ERR_CONN_DESTROYING);
+    EXPECT_EQ(completions(2).at(0).thread, std::this_thread::get_id()) << "the close ends them on its own thread";
     EXPECT_EQ(DCTL_StopTone(1, 0), DCTL_ERR_INVALID_CONNID);
 }
 
@@ -231,7 +236,7 @@ TEST_F(DspStack, TracesHideTheSrtpKey) {
 
 TEST_F(DspStack, TheTraceFollowsASynchronousCallThroughItsWait) {
     const uint16_t channel = create(1);
-    core::UT_SetDebugLevel(3, 6);
+    core::UT_SetDebugLevel(kApiAndEngine, 6);
     testing::internal::CaptureStdout();
     EXPECT_EQ(DCTL_StopTone(1, 0), 0);
     const std::string trace = testing::internal::GetCapturedStdout();
