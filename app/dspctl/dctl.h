@@ -24,8 +24,17 @@ namespace gw::dspctl {
 enum class CommandLevel : uint8_t { kConnection = 0, kDevice = 1, kConference = 2 };
 enum class EventLevel : uint8_t { kConnection = 0, kDevice = 1, kGlobal = 2 };
 
-// Runs on the DSP receive thread, or on the timer thread after a time-out, without any lock of the library. It must not
-// wait for the DSP. Only a pass-through has a response, which is valid during the call.
+// Runs without any lock of the library, on the thread where its request ends. That is the DSP receive thread, or the
+// timer thread after a time-out, except where an API call ends the request, or gives it its turn, and it ends without
+// waiting for the DSP: then it is called back on the thread of that call, before the call returns. This happens
+// - to every request of a device that DCTL_CloseDevice, DCTL_Close or DCTL_GetCoreDump closes, which ends with
+//   DCTL_ERR_CONN_DESTROYING;
+// - to a recording or playing that DCTL_StopRecording, DCTL_StopPlaying or DCTL_DestroyConnection stops, when its
+//   connection can no longer take the command that ends it;
+// - to a request whose turn in a queue comes during an API call, behind a request that the call has ended or on a
+//   channel that the call's own request moves to at its launch (as a conference's destruction does), and that ends
+//   before it has sent anything.
+// It must not wait for the DSP. Only a pass-through has a response, which is valid during the call.
 using DctlReqCompletionCallback = void (*)(uint32_t id, CommandLevel level, int status, Bytes response, uint32_t ReqId);
 
 struct DctlRequest {

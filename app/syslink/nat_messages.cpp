@@ -77,7 +77,8 @@ constexpr OutgoingMessage kReply{PT_MSGQ_OBJ_PROT_RX, PtMessage::GenRep, PT_SUBM
 std::optional<Endpoint> ptPktCmnGetSTUNAddrTLV(Bytes tlvs, uint8_t type) {
     auto value = find_element(tlvs, type, kAddressLength);
     if (!value) return std::nullopt;
-    value->skip(2);
+    value->skip(1);
+    if (value->u8() != kFamilyIpv4) return std::nullopt;
     const uint16_t port = value->be16();
     return Endpoint{value->be32(), port};
 }

@@ -118,6 +118,10 @@ void ptPktRxProcessSubCtlParamMsg(const ReceivedPacket& packet) {
     const ParamMessage request = ptPktCmnGetParamHeader(packet.sub_control_tlvs());
     if (!ptPktRxProcessSubCtlParamCheckHdrMyDevID(request.header.addressee, code != PT_PARAM_PRESENCE_REQ)) return;
 
+    // Without its sender's address a request cannot be answered: a reply would be addressed to 0.0.0.0, which no node
+    // takes as its own, and by unicast it would be sent there.
+    if (request.header.sender.address == 0) return;
+
     switch (code) {
         case PT_PARAM_PRESENCE_REQ: ptPktRxProcessSubCtlParamPresenceReq(request); break;
         case PT_PARAM_SESSION_START_REQ: ptPktRxProcessSubCtlParamSessionStartReq(request); break;

@@ -10,6 +10,7 @@ constexpr size_t kStackBytes = 0x40000;
 constexpr PtMsgQParamType2 kTerminate{PT_SUBMSG_TERMINATE, 0x8282DEAD, 0x5454DEAD};
 constexpr int kStartSteps = 10;
 constexpr uint32_t kStartStepMs = 1;
+constexpr int kStopSteps = 10;
 constexpr uint32_t kStopStepMs = 5;
 
 }  // namespace
@@ -20,17 +21,18 @@ bool StackThread::open_queue(PtMsgQMode mode) {
 }
 
 bool StackThread::start(bool (*pass)()) {
+    run_ = std::make_shared<Run>();
     thread_ = core::UT_ThreadCreate(
-        [this, pass] {
-            core::setthreadname(name_);
-            active_ = true;
-            while (pass()) {
+        [run = run_, name = name_, pass] {
+            core::setthreadname(name);
+            run->active = true;
+            while (!run->stopping && pass()) {
             }
             core::delthreadname();
-            active_ = false;
+            run->active = false;
         },
         kStackBytes);
-    for (int step = 0; thread_ && !active_ && step < kStartSteps; ++step) ptTmrMSleep(kStartStepMs);
+    for (int step = 0; thread_ && !run_->active && step < kStartSteps; ++step) ptTmrMSleep(kStartStepMs);
     return static_cast<bool>(thread_);
 }
 
@@ -43,8 +45,19 @@ void StackThread::stop() {
         return ptMsgQSendType2Msg(queue, object_, PtMessage::GenCmd, kTerminate.SubMsg, kTerminate.Value1,
                                   kTerminate.Value2) == 0;
     };
-    while (!tell() && active_) ptTmrMSleep(kStopStepMs);
-    core::UT_ThreadJoin(thread_);
+    bool told = tell();
+    for (int step = 0; run_->active && step < kStopSteps; ++step) {
+        ptTmrMSleep(kStopStepMs);
+        if (!told) told = tell();
+    }
+
+    // Start-up's rollback must not hang on a thread that is stuck, in a callback for instance.
+    run_->stopping = true;
+    if (run_->active) {
+        core::UT_ThreadDetach(thread_);
+    } else {
+        core::UT_ThreadJoin(thread_);
+    }
 }
 
 Bytes StackThread::receive(PtMsgQBuffer& buffer) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "app/core/ut/threads.h"
 #include "app/syslink/queue/queues.h"
@@ -17,7 +18,8 @@ public:
     // Runs `pass` over and over, until that returns false.
     [[nodiscard]] bool start(bool (*pass)());
 
-    // Returns when the thread has ended, so that the caller may free what it used.
+    // Tells the thread to end and waits 50 ms at most. A thread that is still busy then is left to end by itself,
+    // after the pass that it is in.
     void stop();
 
     // The next message of its queue; empty when there is none.
@@ -25,11 +27,17 @@ public:
     [[nodiscard]] bool is_terminate_message(Bytes message) const;
 
 private:
+    // One run of the thread. It stays with a thread that is left behind, so a later start cannot mistake it.
+    struct Run {
+        std::atomic<bool> active{false};
+        std::atomic<bool> stopping{false};
+    };
+
     const char* name_;
     PtMsgQObject object_;
     PtMsgQHandle queue_ = kNoQueue;
     core::UT_Thread thread_;
-    std::atomic<bool> active_{false};
+    std::shared_ptr<Run> run_;
 };
 
 }  // namespace gw::syslink

@@ -1,5 +1,6 @@
 #include "app/dspctl/api/call.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,7 +18,9 @@ ApiCall::ApiCall(const char* name, DctlRequest caller) : name_(name) {
     request_->caller = caller;
 }
 
-ApiCall::~ApiCall() { UT_VxLog(kApiLog, kTrace, "Exiting %s Status = %d\n", name_, status_); }
+ApiCall::~ApiCall() {
+    if (exit_line_) UT_VxLog(kApiLog, kTrace, "Exiting %s Status = %d\n", name_, status_);
+}
 
 void ApiCall::require(bool condition, int error, const char* format, ...) {
     if (!ok() || condition) return;
@@ -63,8 +66,11 @@ int ApiCall::run(Handler handler) {
         status_ = VCORE_ProcessRequest(*channel_, request_);
     }
     const bool wait = status_ == DCTL_ERR_REQUEST_PENDING && request_->caller.pfnReqCompletion == nullptr;
-    if (wait)
+    if (wait) {
         UT_VxLog(kCoreLog, kDebug, "Blocking for req. on Conn: %u, Chnl %d\n", channel_->connection, channel_->id);
+        UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessRequest: Before wait CompSem = 0x%" PRIXPTR " ReqID %u\n",
+                 request_->semaphore_trace(), request_->caller.ReqId);
+    }
     lock_.reset();
 
     if (wait) {

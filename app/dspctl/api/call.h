@@ -26,6 +26,9 @@ public:
 
     [[gnu::format(printf, 4, 5)]] void require(bool condition, int error, const char* format, ...);
 
+    // For an operation that logs an exit line of its own, or none.
+    void without_exit_line() { exit_line_ = false; }
+
     // These choose the channel that will run the request. A text may print the id.
     void find_connection(uint32_t id, const char* unknown);
     void find_device(uint32_t id, const char* unknown = "Invalid device id\n");
@@ -50,6 +53,7 @@ private:
     std::optional<EngineLock> lock_{std::in_place};
     VcoreChannel* channel_ = nullptr;
     int status_ = 0;
+    bool exit_line_ = true;
 };
 
 // For a handler: logs why it ends the request.

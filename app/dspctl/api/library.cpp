@@ -117,6 +117,7 @@ int DCTL_SetDebugLevel(uint8_t preset, uint8_t application_level) {
 
 int DCTL_OpenDevice(uint32_t device, DctlEventCallback callback) {
     ApiCall call{"DCTL_OpenDevice"};
+    call.without_exit_line();
     call.require(DMGR_GetDevice(device) == nullptr, DCTL_ERR_DEVICE_ALREADY_OPEN, "Device is already Open\n");
     if (!call.ok()) return call.status();
 
@@ -126,7 +127,11 @@ int DCTL_OpenDevice(uint32_t device, DctlEventCallback callback) {
     if (!call.ok()) return call.status();
 
     register_device(call, device, callback);
-    if (!call.ok()) close_in_transport(device);
+    if (!call.ok()) {
+        close_in_transport(device);
+        return call.status();
+    }
+    UT_VxLog(kCoreLog, kTrace, "Exiting DCTL_OpenDevice: Status %d\n", call.status());
     return call.status();
 }
 

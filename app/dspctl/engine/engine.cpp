@@ -1,6 +1,7 @@
 #include "app/dspctl/engine/engine.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <mutex>
 
 #include "app/dspctl/devices/manager.h"
@@ -78,6 +79,8 @@ void report(VcoreRequest& request) {
     if (const auto callback = request.caller.pfnReqCompletion) {
         callback(request.id, request.level, request.status, request.response, request.caller.ReqId);
     } else {
+        UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessRequest: Before wakeup CompSem = 0x%" PRIXPTR " ReqID %u\n",
+                 request.semaphore_trace(), request.caller.ReqId);
         request.CompSem.set_value();
     }
 }
@@ -269,9 +272,14 @@ EngineLock::~EngineLock() {
 void after_unlock(std::function<void()> call) { agenda.calls.push_back(std::move(call)); }
 
 int VCORE_ProcessRequest(VcoreChannel& channel, const Request& request) {
-    UT_VxLog(kCoreLog, kTrace, "Entered VCORE_ProcessRequest (Conn = 0x%X, Chnl = 0x%X ReqID %u)\n", channel.connection,
-             channel.id, request->caller.ReqId);
+    // A handler is a callable object, so the hash of its type stands for its address: the same for every request of
+    // the same handler.
+    UT_VxLog(kCoreLog, kTrace, "Entered VCORE_ProcessRequest (pfnReqHdlr = 0x%zx,Conn = 0x%X, Chnl = 0x%X ReqID %u)\n",
+             request->pfnReqHdlr.target_type().hash_code(), channel.connection, channel.id, request->caller.ReqId);
     if (channel.destructions != 0 && !request->destroys) return DCTL_ERR_CONN_DESTROYING;
+    if (request->caller.pfnReqCompletion == nullptr) {
+        UT_VxLog(kCoreLog, kTrace, "VCORE_ProcessRequest: CompSem = 0x%" PRIXPTR "\n", request->semaphore_trace());
+    }
 
     request->home = &channel;
     UT_AddToTail(channel.requests, request);

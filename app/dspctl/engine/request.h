@@ -86,6 +86,9 @@ struct VcoreRequest {
     bool ended = false;
     std::promise<void> CompSem;  // wakes a synchronous caller
 
+    // Names the semaphore in the traces of a synchronous call.
+    [[nodiscard]] uintptr_t semaphore_trace() const { return reinterpret_cast<uintptr_t>(&CompSem); }
+
     [[nodiscard]] VcoreChannel& channel() const { return visited != nullptr ? *visited : *home; }
     [[nodiscard]] SDevice& device() const { return *home->device; }
 

@@ -1,11 +1,16 @@
 #include "app/dspctl/transport/device_table.h"
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/net/interface.h"
+#include "app/core/text.h"
 #include "app/dspctl/log.h"
+#include "platform/descriptor.h"
 
 namespace gw::dspctl {
 namespace {
@@ -32,9 +37,21 @@ constexpr std::array astCSMEUserData{
 };
 
 std::optional<MacAddress> GetHostMac(const char* interface_name) {
-    if (const auto interface = core::ipconfig(interface_name)) return interface->mac;
-    UT_ErrorLog(kTransportLog, "GetHostMac: IOCTL:%s", std::strerror(errno));
-    return std::nullopt;
+    const platform::Descriptor socket{::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0)};
+    if (!socket) {
+        const int error = errno;
+        UT_ErrorLog(kTransportLog, "GetHostMac: Socket:%s errno = %d", std::strerror(error), error);
+        return std::nullopt;
+    }
+    ifreq request{};
+    core::copy_text(request.ifr_name, interface_name);
+    if (ioctl(socket.get(), SIOCGIFHWADDR, &request) != 0) {
+        UT_ErrorLog(kTransportLog, "GetHostMac: IOCTL:%s", std::strerror(errno));
+        return std::nullopt;
+    }
+    MacAddress mac;
+    std::memcpy(mac.data(), request.ifr_hwaddr.sa_data, mac.size());
+    return mac;
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ int add_device(DeviceList& list, const CsmeUserData& entry) {
     return 0;
 }
 
+// `unknown` is the text for an id that the list lacks, with the id in it; without it the text names the operation.
 template <typename Lock, typename Action>
-int with_device(const char* operation, uint32_t id, Action action) {
+int with_device(const char* operation, uint32_t id, Action action, const char* unknown = nullptr) {
     const TransportTrace trace{operation};
     const Lock lock{device_list_lock};
     if (!pstDeviceList) {
@@ -73,7 +74,11 @@ int with_device(const char* operation, uint32_t id, Action action) {
     }
     const auto device = UT_SearchElement(id, *pstDeviceList);
     if (!device) {
-        UT_ErrorLog(kTransportLog, "%s: Device %u does not exist\n", operation, id);
+        if (unknown != nullptr) {
+            UT_ErrorLog(kTransportLog, unknown, id);
+        } else {
+            UT_ErrorLog(kTransportLog, "%s: Device %u does not exist\n", operation, id);
+        }
         return GTL_ERR_NO_DEVICE;
     }
     return action(**device);
@@ -164,12 +169,15 @@ int GTL_Reset(uint32_t id) {
 }
 
 int GTL_QueryInterface(uint32_t id, GtlDeviceInfo& info) {
-    return with_device<Reading>("GTL_QueryInterface", id, [&](const GtlDevice& device) {
-        info = device.info;
-        UT_VxLog(kTransportLog, kTrace, "GTL_QueryInterface : EXIT DevId %u,ItfType %d\n", id,
-                 raw(info.interface_type));
-        return 0;
-    });
+    return with_device<Reading>(
+        "GTL_QueryInterface", id,
+        [&](const GtlDevice& device) {
+            info = device.info;
+            UT_VxLog(kTransportLog, kTrace, "GTL_QueryInterface : EXIT DevId %u,ItfType %d\n", id,
+                     raw(info.interface_type));
+            return 0;
+        },
+        "GTL_QueryInterface : Device %u does not exist\n");
 }
 
 int GTL_Write(uint32_t id, const GtlMsg& message) {

@@ -1,5 +1,6 @@
 // The library's life cycle, the request engine and the events, against a DSP that misbehaves.
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "app/core/ut/log.h"
@@ -18,6 +19,7 @@ using sim::dsp::Type;
 
 constexpr int kPending = DCTL_ERR_REQUEST_PENDING;
 constexpr uint16_t kToneOff = 0x8014;
+constexpr uint8_t kApiAndEngine = 3;  // the log preset that opens the traces of both
 
 int read_phy(uint8_t index) {
     const auto command = MspCommand{MSP_CLASS_SUPVSR, MSP_TYPE_CONFIG_REQ, kPhyRead, {0, 1, 1, 0}}.index(index);
@@ -49,8 +51,27 @@ TEST(DspLibrary, IsUsableOnlyBetweenInitAndClose) {
     EXPECT_EQ(DCTL_Close(), 0);
 }
 
+TEST(DspLibrary, OpeningADeviceHasAnExitLineOfItsOwn) {
+    sim::must_run("ip link add eth1 type veth peer name eth0");
+    ASSERT_EQ(DCTL_Init(), 0);
+    core::UT_SetDebugLevel(kApiAndEngine, 6);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DCTL_OpenDevice(10), GTL_ERR_NO_DEVICE);
+    EXPECT_EQ(DCTL_OpenDevice(0), 0);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    core::UT_SetDebugLevel(0, 6);
+
+    EXPECT_TRUE(test::contains(trace, "DCTL_OpenDevice: DevId = 0, ItfType = 0\nExiting DCTL_OpenDevice: Status 0\n"))
+        << trace;
+    EXPECT_EQ(trace.find("Exiting DCTL_OpenDevice"), trace.rfind("Exiting DCTL_OpenDevice")) << "none for a failure";
+}
+
 TEST_F(DspStack, ClosingADeviceEndsItsRequests) {
     create(1);
+    ASSERT_EQ(DCTL_StopTone(1, 0, async(3)), kPending);
+    EXPECT_EQ(result(3), 0);
+    EXPECT_NE(completions(3).at(0).thread, std::this_thread::get_id()) << "an answer ends it on the receive thread";
+
     dsp().add_fault({.kind = Fault::kSilence, .times = 2});
     ASSERT_EQ(DCTL_DestroyConnection(1, async(1)), kPending);
     ASSERT_EQ(DCTL_CreateConnection(0, 2, ConnectionType::kVoip, 2, 0, async(2)), kPending);
@@ -58,6 +79,7 @@ TEST_F(DspStack, ClosingADeviceEndsItsRequests) {
 
     EXPECT_EQ(completions(1).at(0).status, DCTL_ERR_CONN_DESTROYING);
     EXPECT_EQ(completions(2).at(0).status, DCTL_ERR_CONN_DESTROYING);
+    EXPECT_EQ(completions(2).at(0).thread, std::this_thread::get_id()) << "the close ends them on its own thread";
     EXPECT_EQ(DCTL_StopTone(1, 0), DCTL_ERR_INVALID_CONNID);
 }
 
@@ -210,6 +232,29 @@ TEST_F(DspStack, TracesHideTheSrtpKey) {
     EXPECT_FALSE(test::contains(trace, "0xc75e "));
     EXPECT_FALSE(test::contains(trace, "5e c7"));
     EXPECT_FALSE(test::contains(trace, "0x9331 "));
+}
+
+TEST_F(DspStack, TheTraceFollowsASynchronousCallThroughItsWait) {
+    const uint16_t channel = create(1);
+    core::UT_SetDebugLevel(kApiAndEngine, 6);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DCTL_StopTone(1, 0), 0);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    core::UT_SetDebugLevel(0, 6);
+
+    std::smatch entered;
+    ASSERT_TRUE(std::regex_search(trace, entered,
+                                  std::regex{"Entered VCORE_ProcessRequest \\(pfnReqHdlr = 0x[0-9a-f]+,Conn = 0x1, "
+                                             "Chnl = 0x([0-9A-F]+) ReqID 0\\)\n"}))
+        << trace;
+    EXPECT_EQ(std::stoi(entered[1], nullptr, 16), channel);
+
+    std::smatch semaphore;
+    ASSERT_TRUE(std::regex_search(trace, semaphore, std::regex{"VCORE_ProcessRequest: CompSem = (0x[0-9A-F]+)\n"}));
+    const std::string waits = "VCORE_ProcessRequest: Before wait CompSem = " + semaphore[1].str() + " ReqID 0\n";
+    const std::string wakes = "VCORE_ProcessRequest: Before wakeup CompSem = " + semaphore[1].str() + " ReqID 0\n";
+    ASSERT_TRUE(test::contains(trace, waits) && test::contains(trace, wakes)) << trace;
+    EXPECT_LT(trace.find(waits), trace.find(wakes));
 }
 
 // ---- Events

@@ -122,7 +122,7 @@ int DspStack::pass(uint32_t connection, std::string_view hex, DctlRequest reques
 DctlRequest DspStack::async(uint32_t request) {
     return {request, [](uint32_t id, CommandLevel level, int status, Bytes response, uint32_t ReqId) {
                 shared<std::map<uint32_t, std::vector<Completion>>>().update([&](auto& all) {
-                    all[ReqId].push_back({id, level, status, test::to_hex(response)});
+                    all[ReqId].push_back({id, level, status, test::to_hex(response), std::this_thread::get_id()});
                 });
             }};
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dspctl/dctl.h"
@@ -31,6 +32,7 @@ protected:
         CommandLevel level;
         int status;
         std::string response;
+        std::thread::id thread;
     };
     struct Heard {
         DctlEventCode code;

@@ -1,13 +1,16 @@
 // Sending, resending, receiving and delivering.
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
 
+#include "app/core/ethernet_driver.h"
 #include "app/syslink/retransmission_buffers.h"
 #include "app/syslink/sender.h"
 #include "app/syslink/sockets.h"
 #include "app/syslink/stack.h"
+#include "app/syslink/timers.h"
 #include "sim/models/korb/link.h"
 #include "tests/app/syslink/fixture.h"
 
@@ -255,6 +258,38 @@ TEST(LinkStack, FailedStartLeavesNothingBehind) {
     std::ofstream{"/etc/gateway.conf"} << "link_mask_a=0x0801\n";
     set_up_board();
     EXPECT_EQ(ptKTSProtInitialize(0), -1) << "the link's constants are missing";
+}
+
+bool has_thread(std::string_view name) {
+    platform::ThreadName entry;
+    for (unsigned index = 0; core::getthreadname(index, entry) == 0; ++index) {
+        if (entry.name == name) return true;
+    }
+    return false;
+}
+
+TEST(LinkStack, StopDoesNotWaitForAThreadThatIsStuck) {
+    static std::promise<void> entered;
+    static std::promise<void> released;
+    const PtTmrCallback stuck = [](PtTmrID, uint32_t, uintptr_t) {
+        entered.set_value();
+        released.get_future().wait();
+    };
+    set_up_board();
+    ASSERT_EQ(ptKTSProtInitialize(0), 0);
+    ASSERT_TRUE(ptTmrRegister({.callback = stuck}));
+    ASSERT_EQ(entered.get_future().wait_for(60s), std::future_status::ready) << "the receive thread runs its timers";
+    ASSERT_TRUE(has_thread("ptPktRxThread"));
+
+    auto stop = std::async(std::launch::async, ptKTSProtTerminate);
+    const bool returned = stop.wait_for(60s) == std::future_status::ready;
+    released.set_value();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(stop.get(), 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (has_thread("ptPktRxThread") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(has_thread("ptPktRxThread")) << "once free, it ends after its pass";
 }
 
 class LinkRunning : public testing::Test {

@@ -1,6 +1,7 @@
 // The NAT test and the parameter protocol.
 #include "app/syslink/nat_server.h"
 #include "app/syslink/parameter_session.h"
+#include "app/syslink/retransmission_buffers.h"
 #include "app/syslink/stack.h"
 #include "tests/app/syslink/fixture.h"
 
@@ -71,6 +72,7 @@ TEST_F(NatTest, EveryBadOutcomeEndsInFailed) {
         {"01 02" + kReplyAddresses + "82" + kNoSecondServer, 0},
         {"01 02" + kReplyAddresses + "81 04 C6336401 82" + kNoSecondServer, 0},
         {"01 02 81" + kMappedValue + "82" + kNoSecondServer, 0},
+        {"01 02" + kReplyAddresses + "81 08 0002 9C40 C6336401 82" + kNoSecondServer, 0},
         {"01 03" + kReplyAddresses + "84 02 0004", 0},
         {"01 03" + kReplyAddresses, 4000},
         {"01 03 84 02 0004", 4000},
@@ -129,6 +131,7 @@ TEST_F(NatTest, ServerAnswersBindRequests) {
         {source + "42 02 0002", korb_node, "01 02" + to_korb + result, 6254},
         {source + "41" + kStrangerValue, stranger, "01 02" + to_stranger + result + "83" + kStrangerValue},
         {"", korb_node, "01 03" + to_korb + "84 02 0002"},
+        {"01 08 0002 15D4 7F000002", korb_node, "01 03" + to_korb + "84 02 0002"},
         {source + "41" + kBoardValue, korb_node, "01 03" + to_korb + "84 02 0004"},
         {source + "42 02 0004", korb_node, "01 03" + to_korb + "84 02 0004"},
         {source + "42 02 0001", korb_node, "01 03" + to_korb + "84 02 0008"},
@@ -222,6 +225,26 @@ TEST_F(ParameterProtocol, PresenceMayLeaveTheAddresseeOpenAndIsAnsweredOnTheGrou
             EXPECT_EQ(replies[0].flags, korb::kFlagSubControl);
         }
     }
+}
+
+TEST_F(ParameterProtocol, RequestsThatDoNotSayWhereTheyComeFromAreIgnored) {
+    const Node group{{PT_MC_GROUP, PT_MC_PORT}};
+    const Buffer without_address =
+        Buffer{2, 33, 0x31, 2, 0, 1} + hex("3202 0522 3306 020000000005 3404 7F0000FD 3502 0101 3606 02AAAAAAAAAA");
+    const Party nowhere{kManager.type, kManager.mac, "00000000"};
+    for (const char* reply_mode : {"11 01 01", "11 01 00"}) {
+        SCOPED_TRACE(reply_mode);
+        send(without_address + hex(reply_mode));
+        send(parameter_message(33, 1, kThisBoard, nowhere, reply_mode));
+        send(parameter_message(17, 0, kThisBoard, nowhere, reply_mode));
+        EXPECT_TRUE(group.hear().empty());
+        EXPECT_EQ(retransmission_buffer_use(), BufferUse{}) << "nothing waits to be resent";
+    }
+
+    send(parameter_message(33, 9, kThisBoard, kRival, "11 01 01"));
+    const std::vector<Heard> replies = stranger.hear_and_acknowledge();
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(replies[0].payload, parameter_message(36, 9, kRival, kThisBoard, "21 01 00")) << "no session was taken";
 }
 
 TEST_F(ParameterProtocol, NoticesReachTheApplicationButAreNoCommands) {
