@@ -13,18 +13,7 @@
 
 namespace gw::isdn::l3 {
 
-// The rows of the call's state tables (N0 to N25); every other state reads as N0.
-// clang-format off
-inline constexpr std::array<uint8_t, 26> L3_NSStateConvTbl{
-//  N0 N1 N2 N3 N4     N6 N7 N8 N9 N10 N11 N12         N15     N17     N19         N22         N25
-     0, 1, 2, 3, 4, 0,  5, 6, 7, 8,  9, 10, 11,  0, 0, 12,  0, 13,  0, 14,  0,  0, 15,  0,  0, 16,
-};
-// clang-format on
-inline constexpr size_t kNetworkStateRows = 17;
-
-[[nodiscard]] constexpr uint8_t network_row(CallState state) {
-    return raw(state) < L3_NSStateConvTbl.size() ? L3_NSStateConvTbl[raw(state)] : 0;
-}
+inline constexpr size_t kNetworkStateRows = kNetworkRows.size();
 
 template <typename Handler, size_t N>
 using FuncTable = std::array<Handler*, N>;

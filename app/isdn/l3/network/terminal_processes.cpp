@@ -280,11 +280,22 @@ void L3_IndT308ToutProc(Terminal terminal, Run run) {
 
 void L3_IndT310ToutProc(Terminal terminal, Run) { L3_N9IT310AndDiscMsgCommon(terminal); }
 
+// An expiry that no longer fits the state.
+void L3_IndTimeoutOutOfState(Terminal, Run) {}
+
+constexpr std::array<CallState, 6> kProcessRows{N0, N7, N8, N9, N19, N25};
+
+// clang-format off
 constexpr Cell<TimerId, void(Terminal, Run)> kTimeouts[] = {
     {{N25}, T304, L3_IndT304ToutProc},
     {{N19}, T308, L3_IndT308ToutProc},
-    {{N9}, T310, L3_IndT310ToutProc},
+    {{N9},  T310, L3_IndT310ToutProc},
 };
+// clang-format on
+
+constexpr std::array kTimers{T304, T308, T310};
+constexpr auto kTimeoutFuncTable = func_table(kTimeouts, L3_IndTimeoutOutOfState);
+constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kProcessRows, kTimers);
 
 // A terminal's second message must not overtake the request that gives its process a state: it would find no cell.
 Process* started_process(const Call& call, uint8_t tei) {
@@ -353,7 +364,10 @@ void L3_NT_SubProcMessageProcess(Call& call, const Message& message) {
 
 void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run) {
     if (Process* const process = L3_GetSubProcess(call, tei)) {
-        run_cell(kTimeouts, process->state, id, Terminal{call, *process}, run);
+        const auto column = column_of(kTimers, id);
+        if (!column) return;
+        kTimeoutFuncTable[kTimeoutJumpTable[L3_IndividualProcStateConvTbl(process->state)][*column]](
+            Terminal{call, *process}, run);
     }
 }
 

@@ -45,6 +45,11 @@ void L3_NST312Timeout(Call& call, Run) {
     call.state == N22 ? L3_ClearStateNCr(call) : L3_N7N9T312AndIntRelCommon(call);
 }
 
+void L3_NST_KORBTimeout(Call& call, Run run) { on_silent_korb(call, run); }
+
+// An expiry that no longer fits the state.
+void L3_NSTimeoutOutOfState(Call&, Run) {}
+
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
     {{N2},               T302, L3_NST302Timeout},
@@ -59,15 +64,21 @@ constexpr TimerCell kTimeouts[] = {
     {{N17},              T318, L3_NST318Timeout},
     {{N15},              T319, L3_NST319Timeout},
     {{N3},               T322, L3_NST322Timeout},
-    {States::all_but({N0}), T_KORB, on_silent_korb},
+    {States::all_but({N0}), T_KORB, L3_NST_KORBTimeout},
 };
 // clang-format on
+
+constexpr std::array kTimers{T302, T303, T304, T305, T306, T308, T309, T310, T312, T318, T319, T322, T_KORB};
+constexpr auto kTimeoutFuncTable = func_table(kTimeouts, L3_NSTimeoutOutOfState);
+constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kNetworkRows, kTimers);
 
 }  // namespace
 
 void L3_NT_TimeOutProcess(Call& call, TimerId id, Run run) {
     trace_network_timeout(call, id, run);
-    run_cell(kTimeouts, call.state, id, call, run);
+    if (const auto column = column_of(kTimers, id)) {
+        kTimeoutFuncTable[kTimeoutJumpTable[network_row(call.state)][*column]](call, run);
+    }
 }
 
 }  // namespace gw::isdn::l3
