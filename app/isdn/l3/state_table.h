@@ -1,15 +1,14 @@
-// Every state table of layer 3 is written in one way: as the list of its filled cells, a line for each, that names the
-// states, the events and the handler, in the order in which the call's matrices list them. At compile time the list
-// becomes the shape that every table of the ISDN stack has: a state gives the row, an event the column, and the byte
-// there the handler in a table of its own. Byte 0 is the table's default; byte i + 1 is the handler of the list's cell
-// i.
+// Every state table of layer 3 is written one way: as the list of its filled cells, a line for each, that names the
+// states, the events and the handler, state by state as the Q.931 matrices read. At compile time the list becomes the
+// shape that every table of the ISDN stack has: a state gives the row, an event the column, and the byte there the
+// handler in a table of its own. Byte 0 is the table's default; byte i + 1 is the handler of line i.
 //
-// The build fails when a table is not what its list says:
+// The build fails where a table is not what its lines say:
 // - a cell is filled twice (two lines name the same state and event), or a line fills no cell at all;
-// - a line names a state that has no row, or an event that has no column, in the table;
-// - a line names a handler that does not exist: it names the function itself, so the compiler knows it or not;
-// - a handler is named by no line. A handler lives in its table's file, unseen outside it, and only its cells call it
-//   (handlers that act alike share a step, they never call one another), so one without a cell is an unused function,
+// - a line names a state that the table has no row for, or an event that it has no column for;
+// - a line names a handler that does not exist: it names the function itself, which the compiler knows or not;
+// - no line names a handler. A handler lives in its table's file, unseen outside it, and only its cells call it
+//   (handlers that act alike share a step, they never call one another), so one without a line is an unused function,
 //   which the warnings make an error.
 #pragma once
 
@@ -55,11 +54,11 @@ inline constexpr struct EveryOther {
 template <typename Event>
 class Events {
 public:
-    constexpr Events(Event event) : Events({event}) {}  // NOLINT(google-explicit-constructor): a line reads as a row
+    constexpr Events(Event event) : Events({event}) {}
     constexpr Events(std::initializer_list<Event> events) {
         for (const Event event : events) bits_[raw(event) / 64] |= uint64_t{1} << raw(event) % 64;
     }
-    constexpr Events(EveryOther) : every_other_{true} {}  // NOLINT(google-explicit-constructor)
+    constexpr Events(EveryOther) : every_other_{true} {}
 
     [[nodiscard]] constexpr bool names(Event event) const {
         return (bits_[raw(event) / 64] >> raw(event) % 64 & 1) != 0;
@@ -122,23 +121,26 @@ template <size_t Rows>
     return false;
 }
 
+template <typename Event, typename Handler, size_t N, size_t Rows, size_t Columns>
+consteval void check_names(const Cell<Event, Handler> (&cells)[N], const std::array<CallState, Rows>& rows,
+                           const std::array<Event, Columns>& columns) {
+    for (const auto& cell : cells) {
+        for (uint8_t value = 0; value < 32; ++value) {
+            const CallState state{value};
+            if (cell.states.names(state) && !has_row(rows, state)) a_line_names_a_state_without_a_row();
+        }
+        for (unsigned value = 0; value < 256; ++value) {
+            const Event event{static_cast<uint8_t>(value)};
+            if (cell.events.names(event) && !column_of(columns, event)) a_line_names_an_event_without_a_column();
+        }
+    }
+}
+
 // The rows and columns of a table, each cell the byte of its handler in func_table.
 template <typename Event, typename Handler, size_t N, size_t Rows, size_t Columns>
 [[nodiscard]] consteval auto jump_table(const Cell<Event, Handler> (&cells)[N], const std::array<CallState, Rows>& rows,
                                         const std::array<Event, Columns>& columns) {
-    for (const auto& cell : cells) {
-        for (uint8_t state = 0; state < 32; ++state) {
-            if (cell.states.names(CallState{state}) && !has_row(rows, CallState{state})) {
-                a_line_names_a_state_without_a_row();
-            }
-        }
-        for (unsigned event = 0; event < 256; ++event) {
-            if (cell.events.names(Event{static_cast<uint8_t>(event)}) &&
-                !column_of(columns, Event{static_cast<uint8_t>(event)})) {
-                a_line_names_an_event_without_a_column();
-            }
-        }
-    }
+    check_names(cells, rows, columns);
 
     std::array<std::array<uint8_t, Columns>, Rows> table{};
     std::array<bool, N> fills{};
