@@ -69,7 +69,7 @@ constexpr Cell<Indication, void(Call&, const Message&)> kIndicationCells[] = {
     {{N7, N9},                   Indication::kLeaving,         L3_N7N9GlbIntReleaseInd018},
     {{N8},                       Indication::kLeaving,         L3_N8GlbIntReleaseInd019},
     {{N25},                      Indication::kLeaving,         L3_N25GlbIntReleaseInd020},
-    // Information carries nothing to report.
+    // No line for information: it carries nothing to report.
     {{N7, N8, N25},              Indication::kProgress,        L3_N7_8N25GlbIntProgressInd025},
     {{N7, N9, N25},              Indication::kEnded,           L3_N0_25GlbIntRelCompInd027},
 };
@@ -82,9 +82,9 @@ constexpr auto Layer3GlobProcIndJumpTable = jump_table(kIndicationCells, kGlobal
 
 void L3_NT_SubProcessIndProcess(Call& call, Indication indication, const Message& message) {
     const auto column = column_of(kIndications, indication);
-    if (!column || raw(call.state.load()) >= L3_GlobalProcStateConvTbl.size()) return;
-    Layer3GlobProcIndFuncTable[Layer3GlobProcIndJumpTable[L3_GlobalProcStateConvTbl[raw(call.state.load())]][*column]](
-        call, message);
+    if (!column) return;
+    const uint8_t row = L3_GlobalProcStateConvTbl[raw(call.state.load())];
+    Layer3GlobProcIndFuncTable[Layer3GlobProcIndJumpTable[row][*column]](call, message);
 }
 
 void withdraw_offer(Call& call, const Message& event) {

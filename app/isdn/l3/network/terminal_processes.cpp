@@ -284,9 +284,10 @@ void L3_IndTimeoutOutOfState(Terminal, Run) {}
 
 // clang-format off
 constexpr Cell<TimerId, void(Terminal, Run)> kTimeouts[] = {
-    {{N25}, T304, L3_IndT304ToutProc},
-    {{N19}, T308, L3_IndT308ToutProc},
-    {{N9},  T310, L3_IndT310ToutProc},
+    // state                     timer     handler
+    {{N25},                      T304,     L3_IndT304ToutProc},
+    {{N19},                      T308,     L3_IndT308ToutProc},
+    {{N9},                       T310,     L3_IndT310ToutProc},
 };
 // clang-format on
 

@@ -52,19 +52,20 @@ void L3_NSTimeoutOutOfState(Call&, Run) {}
 
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
-    {{N2},               T302, L3_NST302Timeout},
-    {{N6},               T303, L3_NST303Timeout},
-    {{N2},               T304, L3_NST304Timeout},
-    {{N12},              T305, L3_NST305Timeout},
-    {{N12},              T306, L3_NST306Timeout},
-    {{N19},              T308, L3_NST308Timeout},
-    {{N10},              T309, L3_NST309Timeout},
-    {{N9},               T310, L3_NST310Timeout},
-    {{N7, N9, N22, N25}, T312, L3_NST312Timeout},
-    {{N17},              T318, L3_NST318Timeout},
-    {{N15},              T319, L3_NST319Timeout},
-    {{N3},               T322, L3_NST322Timeout},
-    {States::all_but({N0}), T_KORB, L3_NST_KORBTimeout},
+    // state                     timer     handler
+    {{N2},                       T302,     L3_NST302Timeout},
+    {{N6},                       T303,     L3_NST303Timeout},
+    {{N2},                       T304,     L3_NST304Timeout},
+    {{N12},                      T305,     L3_NST305Timeout},
+    {{N12},                      T306,     L3_NST306Timeout},
+    {{N19},                      T308,     L3_NST308Timeout},
+    {{N10},                      T309,     L3_NST309Timeout},
+    {{N9},                       T310,     L3_NST310Timeout},
+    {{N7, N9, N22, N25},         T312,     L3_NST312Timeout},
+    {{N17},                      T318,     L3_NST318Timeout},
+    {{N15},                      T319,     L3_NST319Timeout},
+    {{N3},                       T322,     L3_NST322Timeout},
+    {States::all_but({N0}),      T_KORB,   L3_NST_KORBTimeout},
 };
 // clang-format on
 

@@ -52,19 +52,20 @@ void L3_USTimeoutOutOfState(Call&, Run) {}
 
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
-    {{U25},       T302, L3_UST302Timeout},
-    {{U1},        T303, L3_UST303Timeout},
-    {{U2},        T304, L3_UST304Timeout},
-    {{U11},       T305, L3_UST305Timeout},
-    {{U19},       T308, L3_UST308Timeout},
-    {{U10},       T309, L3_UST309Timeout},
-    {{U3},        T310, L3_UST310Timeout},
-    {{U8},        T313, L3_UST313Timeout},
-    {kEveryState, T316, L3_UST316Timeout},
-    {{U17},       T318, L3_UST318Timeout},
-    {{U15},       T319, L3_UST319Timeout},
-    {{U3},        T322, L3_UST322Timeout},
-    {States::all_but({U0}), T_KORB, L3_UST_KORBTimeout},
+    // state                     timer     handler
+    {{U25},                      T302,     L3_UST302Timeout},
+    {{U1},                       T303,     L3_UST303Timeout},
+    {{U2},                       T304,     L3_UST304Timeout},
+    {{U11},                      T305,     L3_UST305Timeout},
+    {{U19},                      T308,     L3_UST308Timeout},
+    {{U10},                      T309,     L3_UST309Timeout},
+    {{U3},                       T310,     L3_UST310Timeout},
+    {{U8},                       T313,     L3_UST313Timeout},
+    {kEveryState,                T316,     L3_UST316Timeout},
+    {{U17},                      T318,     L3_UST318Timeout},
+    {{U15},                      T319,     L3_UST319Timeout},
+    {{U3},                       T322,     L3_UST322Timeout},
+    {States::all_but({U0}),      T_KORB,   L3_UST_KORBTimeout},
 };
 // clang-format on
 
