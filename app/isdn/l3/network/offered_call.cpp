@@ -1,7 +1,7 @@
 #include "app/isdn/l3/network/offered_call.h"
 
 #include "app/isdn/l3/korb_events.h"
-#include "app/isdn/l3/network/jump_tables.h"
+#include "app/isdn/l3/state_table.h"
 #include "app/isdn/l3/trace.h"
 
 namespace gw::isdn::l3 {
@@ -48,51 +48,43 @@ void L3_N0_25GlbIntRelCompInd027(Call& call, const Message&) {
 // The terminals' alerting, connecting and proceeding after the first count for nothing here.
 void L3_GlbIndError(Call&, const Message&) {}
 
-// The rows of the global process's table; a call in any other state takes no indication.
-[[nodiscard]] constexpr std::optional<uint8_t> L3_GlobalProcStateConvTbl(CallState state) {
-    switch (state) {
-        case N0: return 0;
-        case N6: return 1;
-        case N7: return 2;
-        case N8: return 3;
-        case N9: return 4;
-        case N10: return 5;
-        case N19: return 6;
-        case N22: return 7;
-        case N25: return 8;
-        default: return std::nullopt;
-    }
-}
+// The rows of the global process's table. A call in any other state reads as idle, where no indication does anything.
+constexpr std::array<CallState, 9> kGlobalRows{N0, N6, N7, N8, N9, N10, N19, N22, N25};
+constexpr auto L3_GlobalProcStateConvTbl = state_conversion(kGlobalRows);
 
-// clang-format off
-constexpr uint8_t Layer3GlobProcIndJumpTable[7][9] = {
-    // N0  N6  N7  N8  N9 N10 N19 N22 N25
-    {   0,  0,  0,  0,  4,  0,  0,  0,  5},  // alerting
-    {   0,  0,  8,  0, 10,  0,  0,  0, 11},  // connect
-    {   0,  0,  0,  0,  0,  0,  0,  0, 15},  // call proceeding
-    {   0,  0, 18, 19, 18,  0,  0,  0, 20},  // leaving
-    {   0,  0,  0,  0,  0,  0,  0,  0,  0},  // information, which carries nothing to report
-    {   0,  0, 25, 25,  0,  0,  0,  0, 25},  // progress
-    {   0,  0, 27,  0, 27,  0,  0,  0, 27},  // ended
+constexpr std::array kIndications{
+    Indication::kAlerting,    Indication::kConnect,  Indication::kCallProceeding, Indication::kLeaving,
+    Indication::kInformation, Indication::kProgress, Indication::kEnded,
 };
 
-constexpr auto Layer3GlobProcIndFuncTable = FuncTableBuilder<void(Call&, const Message&), 28>{L3_GlbIndError}
-    .serve({4}, L3_N9GlbIntAlertingInd004).serve({5}, L3_N25GlbIntAlertingInd005)
-    .serve({8}, L3_N7GlbIntConnectInd008).serve({10}, L3_N9GlbIntConnectInd010)
-    .serve({11}, L3_N25GlbIntConnectInd011).serve({15}, L3_N25GlbIntCallProcInd015)
-    .serve({18}, L3_N7N9GlbIntReleaseInd018).serve({19}, L3_N8GlbIntReleaseInd019)
-    .serve({20}, L3_N25GlbIntReleaseInd020).serve({25}, L3_N7_8N25GlbIntProgressInd025)
-    .serve({27}, L3_N0_25GlbIntRelCompInd027)
-    .table();
+// clang-format off
+constexpr Cell<Indication, void(Call&, const Message&)> kIndicationCells[] = {
+    // state                     indication                    handler
+    {{N9},                       Indication::kAlerting,        L3_N9GlbIntAlertingInd004},
+    {{N25},                      Indication::kAlerting,        L3_N25GlbIntAlertingInd005},
+    {{N7},                       Indication::kConnect,         L3_N7GlbIntConnectInd008},
+    {{N9},                       Indication::kConnect,         L3_N9GlbIntConnectInd010},
+    {{N25},                      Indication::kConnect,         L3_N25GlbIntConnectInd011},
+    {{N25},                      Indication::kCallProceeding,  L3_N25GlbIntCallProcInd015},
+    {{N7, N9},                   Indication::kLeaving,         L3_N7N9GlbIntReleaseInd018},
+    {{N8},                       Indication::kLeaving,         L3_N8GlbIntReleaseInd019},
+    {{N25},                      Indication::kLeaving,         L3_N25GlbIntReleaseInd020},
+    // No line for information: it carries nothing to report.
+    {{N7, N8, N25},              Indication::kProgress,        L3_N7_8N25GlbIntProgressInd025},
+    {{N7, N9, N25},              Indication::kEnded,           L3_N0_25GlbIntRelCompInd027},
+};
 // clang-format on
-static_assert(every_cell_is_served(Layer3GlobProcIndJumpTable, Layer3GlobProcIndFuncTable));
+
+constexpr auto Layer3GlobProcIndFuncTable = func_table(kIndicationCells, L3_GlbIndError);
+constexpr auto Layer3GlobProcIndJumpTable = jump_table(kIndicationCells, kGlobalRows, kIndications);
 
 }  // namespace
 
 void L3_NT_SubProcessIndProcess(Call& call, Indication indication, const Message& message) {
-    const auto row = L3_GlobalProcStateConvTbl(call.state);
-    if (!row || raw(indication) >= std::size(Layer3GlobProcIndJumpTable)) return;
-    Layer3GlobProcIndFuncTable[Layer3GlobProcIndJumpTable[raw(indication)][*row]](call, message);
+    const auto column = column_of(kIndications, indication);
+    if (!column) return;
+    const uint8_t row = L3_GlobalProcStateConvTbl[raw(call.state.load())];
+    Layer3GlobProcIndFuncTable[Layer3GlobProcIndJumpTable[row][*column]](call, message);
 }
 
 void withdraw_offer(Call& call, const Message& event) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/core/board.h"
-#include "app/isdn/l3/network/jump_tables.h"
 #include "app/isdn/l3/network/offered_call.h"
+#include "app/isdn/l3/state_table.h"
 #include "app/isdn/l3/transmission.h"
 
 namespace gw::isdn::l3 {
@@ -107,17 +107,12 @@ void L3_N9IT310AndDiscMsgCommon(Terminal terminal) {
 using ProcessHandler = void(Terminal, const Message&);
 
 // The rows of the processes' tables.
-[[nodiscard]] constexpr uint8_t L3_IndividualProcStateConvTbl(CallState state) {
-    switch (state) {
-        case N7: return 1;
-        case N8: return 2;
-        case N9: return 3;
-        case N19: return 4;
-        case N25: return 5;
-        default: return 0;
-    }
+constexpr std::array<CallState, 6> kProcessRows{N0, N7, N8, N9, N19, N25};
+constexpr auto L3_IndividualProcStateConvTbl = state_conversion(kProcessRows);
+
+[[nodiscard]] constexpr uint8_t process_row(const Process& process) {
+    return L3_IndividualProcStateConvTbl[raw(process.state)];
 }
-constexpr size_t kProcessStateRows = 6;
 
 // The global process's requests.
 
@@ -144,42 +139,36 @@ void L3_N7_25IDlReleaseInd017(Terminal terminal, const Message&) { leave_and_end
 
 void L3_IndReqError(Terminal, const Message&) {}
 
-// clang-format off
-constexpr uint8_t Layer3IndivProcReqJumpTable[16][kProcessStateRows] = {
-    // N0  N7  N8  N9 N19 N25
-    {   2,  0,  0,  0,  0,  0},  // alerting
-    {   3,  0,  0,  0,  0,  0},  // connect
-    {   4,  0,  0,  0,  0,  0},  // call proceeding
-    {   5,  0,  0,  0,  0,  0},  // setup acknowledge
-    {   6,  6,  6,  6,  6,  6},  // end
-    {   7,  8,  8,  9,  0, 10},  // release
-    {   0, 12, 12,  0,  0, 13},  // information
-    {   0,  0,  0,  0,  0,  0},  // not in use
-    {   0, 17, 17, 17, 17, 17},  // data-link event
-    {   0,  0,  0,  0,  0,  0},  // peer message, which has a table of its own
-    {   0,  0,  0,  0,  0,  0},
-    {   0,  0,  0,  0,  0,  0},
-    {   0,  0,  0,  0,  0,  0},
-    {   0,  0,  0,  0,  0,  0},
-    {   0,  0,  0,  0,  0,  0},
-    {   0,  0,  0,  0,  0,  0},
+constexpr std::array kRequests{
+    Request::kAlerting, Request::kConnect, Request::kCallProceeding, Request::kSetupAck,
+    Request::kEnd,      Request::kRelease, Request::kInformation,    Request::kDataLinkEvent,
 };
 
-constexpr auto Layer3IndivProcReqFuncTable = FuncTableBuilder<ProcessHandler, 19>{L3_IndReqError}
-    .serve({2}, L3_N0IAlertingReq002).serve({3}, L3_N0IConnectReq003).serve({4}, L3_N0ICallProcReq004)
-    .serve({5}, L3_N0ISetupAckReq005).serve({6}, L3_NxxIEndProcess006).serve({7}, L3_N0IReleaseReq007)
-    .serve({8}, L3_N7_8IReleaseReq008).serve({9}, L3_N9IReleaseReq009).serve({10}, L3_N25IReleaseReq010)
-    .serve({12}, L3_N7_8IInfoReq012).serve({13}, L3_N25IInfoReq013).serve({17}, L3_N7_25IDlReleaseInd017)
-    .table();
+// clang-format off
+constexpr Cell<Request, ProcessHandler> kRequestCells[] = {
+    // state                     request                       handler
+    {{N0},                       Request::kAlerting,           L3_N0IAlertingReq002},
+    {{N0},                       Request::kConnect,            L3_N0IConnectReq003},
+    {{N0},                       Request::kCallProceeding,     L3_N0ICallProcReq004},
+    {{N0},                       Request::kSetupAck,           L3_N0ISetupAckReq005},
+    {kEveryState,                Request::kEnd,                L3_NxxIEndProcess006},
+    {{N0},                       Request::kRelease,            L3_N0IReleaseReq007},
+    {{N7, N8},                   Request::kRelease,            L3_N7_8IReleaseReq008},
+    {{N9},                       Request::kRelease,            L3_N9IReleaseReq009},
+    {{N25},                      Request::kRelease,            L3_N25IReleaseReq010},
+    {{N7, N8},                   Request::kInformation,        L3_N7_8IInfoReq012},
+    {{N25},                      Request::kInformation,        L3_N25IInfoReq013},
+    {States::all_but({N0}),      Request::kDataLinkEvent,      L3_N7_25IDlReleaseInd017},
+};
 // clang-format on
-static_assert(every_cell_is_served(Layer3IndivProcReqJumpTable, Layer3IndivProcReqFuncTable));
+
+constexpr auto Layer3IndivProcReqFuncTable = func_table(kRequestCells, L3_IndReqError);
+constexpr auto Layer3IndivProcReqJumpTable = jump_table(kRequestCells, kProcessRows, kRequests);
 
 void run_request(Terminal terminal, uint8_t request, const Message& message) {
-    const uint8_t slot =
-        request < std::size(Layer3IndivProcReqJumpTable)
-            ? Layer3IndivProcReqJumpTable[request][L3_IndividualProcStateConvTbl(terminal.process.state)]
-            : 0;
-    Layer3IndivProcReqFuncTable[slot](terminal, message);
+    const auto column = column_of(kRequests, static_cast<Request>(request));
+    Layer3IndivProcReqFuncTable[column ? Layer3IndivProcReqJumpTable[process_row(terminal.process)][*column] : 0](
+        terminal, message);
 }
 
 // The terminal's messages. Entering a state stops the timer of the one left.
@@ -188,7 +177,10 @@ void L3_N9IAlertingMsg001(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
     terminal.enter(N7);
 }
-void L3_N25IAlertingMsg002(Terminal terminal, const Message& m) { L3_N9IAlertingMsg001(terminal, m); }
+void L3_N25IAlertingMsg002(Terminal terminal, const Message& m) {
+    L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
+    terminal.enter(N7);
+}
 
 void L3_N25ICallProceedingMsg003(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kCallProceeding, m);
@@ -200,16 +192,20 @@ void L3_N7IProgressMsg005(Terminal terminal, const Message& m) {
 }
 void L3_N9IProgressMsg006(Terminal terminal, const Message& m) {
     terminal.stop_timers();
-    L3_N7IProgressMsg005(terminal, m);
+    L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
 }
-void L3_N25IProgressMsg007(Terminal terminal, const Message& m) { L3_N9IProgressMsg006(terminal, m); }
+void L3_N25IProgressMsg007(Terminal terminal, const Message& m) {
+    terminal.stop_timers();
+    L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
+}
 
-void L3_N7IConnectMsg009(Terminal terminal, const Message& m) {
+void connects(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kConnect, m);
     terminal.enter(N8);
 }
-void L3_N9IConnectMsg010(Terminal terminal, const Message& m) { L3_N7IConnectMsg009(terminal, m); }
-void L3_N25IConnectMsg011(Terminal terminal, const Message& m) { L3_N7IConnectMsg009(terminal, m); }
+void L3_N7IConnectMsg009(Terminal terminal, const Message& m) { connects(terminal, m); }
+void L3_N9IConnectMsg010(Terminal terminal, const Message& m) { connects(terminal, m); }
+void L3_N25IConnectMsg011(Terminal terminal, const Message& m) { connects(terminal, m); }
 
 void L3_N7_8IDisconnectMsg013(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kLeaving, m);
@@ -218,18 +214,19 @@ void L3_N7_8IDisconnectMsg013(Terminal terminal, const Message& m) {
 void L3_N9IDisconnectMsg014(Terminal terminal, const Message&) { L3_N9IT310AndDiscMsgCommon(terminal); }
 void L3_N25IDisconnectMsg016(Terminal terminal, const Message&) { L3_N9IT310AndDiscMsgCommon(terminal); }
 
-void L3_N7_8IReleaseMsg018(Terminal terminal, const Message&) {
+void releases(Terminal terminal) {
     terminal.send(RELEASE_COMPLETE);
     leave_and_end(terminal);
 }
-void L3_N9IReleaseMsg019(Terminal terminal, const Message& m) { L3_N7_8IReleaseMsg018(terminal, m); }
-void L3_N25IReleaseMsg021(Terminal terminal, const Message& m) { L3_N7_8IReleaseMsg018(terminal, m); }
+void L3_N7_8IReleaseMsg018(Terminal terminal, const Message&) { releases(terminal); }
+void L3_N9IReleaseMsg019(Terminal terminal, const Message&) { releases(terminal); }
+void L3_N25IReleaseMsg021(Terminal terminal, const Message&) { releases(terminal); }
 void L3_N19IReleaseMsg020(Terminal terminal, const Message&) { end(terminal); }
 void L3_N19IReleaseCompleteMsg025(Terminal terminal, const Message&) { end(terminal); }
 
 void L3_N7_8IReleaseCompleteMsg023(Terminal terminal, const Message&) { leave_and_end(terminal); }
-void L3_N9IReleaseCompleteMsg024(Terminal terminal, const Message& m) { L3_N7_8IReleaseCompleteMsg023(terminal, m); }
-void L3_N25IReleaseCompleteMsg026(Terminal terminal, const Message& m) { L3_N7_8IReleaseCompleteMsg023(terminal, m); }
+void L3_N9IReleaseCompleteMsg024(Terminal terminal, const Message&) { leave_and_end(terminal); }
+void L3_N25IReleaseCompleteMsg026(Terminal terminal, const Message&) { leave_and_end(terminal); }
 
 // Anything else is dropped: before the terminal has been chosen its INFORMATION and STATUS are not reported.
 void L3_IndL2MsgReserved(Terminal, const Message&) {}
@@ -239,31 +236,33 @@ constexpr std::array L3_L2ToIndMsgConvTbl{
 };
 
 // clang-format off
-constexpr uint8_t Layer2IndivProcMessageJumpTable[L3_L2ToIndMsgConvTbl.size()][kProcessStateRows] = {
-    // N0  N7  N8  N9 N19 N25
-    {   0,  0,  0,  1,  0,  2},  // ALERTING
-    {   0,  0,  0,  0,  0,  3},  // CALL PROCEEDING
-    {   0,  5,  0,  6,  0,  7},  // PROGRESS
-    {   0,  9,  0, 10,  0, 11},  // CONNECT
-    {   0, 13, 13, 14,  0, 16},  // DISCONNECT
-    {   0, 18, 18, 19, 20, 21},  // RELEASE
-    {   0, 23, 23, 24, 25, 26},  // RELEASE COMPLETE
-    {   0,  0,  0,  0,  0,  0},  // INFORMATION
-    {   0,  0,  0,  0,  0,  0},  // STATUS
+constexpr Cell<MessageType, ProcessHandler> kMessageCells[] = {
+    // state                     message                       handler
+    {{N7},                       PROGRESS,                     L3_N7IProgressMsg005},
+    {{N9},                       PROGRESS,                     L3_N9IProgressMsg006},
+    {{N25},                      PROGRESS,                     L3_N25IProgressMsg007},
+    {{N9},                       ALERTING,                     L3_N9IAlertingMsg001},
+    {{N25},                      ALERTING,                     L3_N25IAlertingMsg002},
+    {{N25},                      CALL_PROCEEDING,              L3_N25ICallProceedingMsg003},
+    {{N7},                       CONNECT,                      L3_N7IConnectMsg009},
+    {{N9},                       CONNECT,                      L3_N9IConnectMsg010},
+    {{N25},                      CONNECT,                      L3_N25IConnectMsg011},
+    {{N7, N8},                   DISCONNECT,                   L3_N7_8IDisconnectMsg013},
+    {{N9},                       DISCONNECT,                   L3_N9IDisconnectMsg014},
+    {{N25},                      DISCONNECT,                   L3_N25IDisconnectMsg016},
+    {{N7, N8},                   RELEASE,                      L3_N7_8IReleaseMsg018},
+    {{N9},                       RELEASE,                      L3_N9IReleaseMsg019},
+    {{N25},                      RELEASE,                      L3_N25IReleaseMsg021},
+    {{N19},                      RELEASE,                      L3_N19IReleaseMsg020},
+    {{N19},                      RELEASE_COMPLETE,             L3_N19IReleaseCompleteMsg025},
+    {{N7, N8},                   RELEASE_COMPLETE,             L3_N7_8IReleaseCompleteMsg023},
+    {{N9},                       RELEASE_COMPLETE,             L3_N9IReleaseCompleteMsg024},
+    {{N25},                      RELEASE_COMPLETE,             L3_N25IReleaseCompleteMsg026},
 };
-
-constexpr auto Layer2IndivProcMessageFuncTable = FuncTableBuilder<ProcessHandler, 33>{L3_IndL2MsgReserved}
-    .serve({1}, L3_N9IAlertingMsg001).serve({2}, L3_N25IAlertingMsg002).serve({3}, L3_N25ICallProceedingMsg003)
-    .serve({5}, L3_N7IProgressMsg005).serve({6}, L3_N9IProgressMsg006).serve({7}, L3_N25IProgressMsg007)
-    .serve({9}, L3_N7IConnectMsg009).serve({10}, L3_N9IConnectMsg010).serve({11}, L3_N25IConnectMsg011)
-    .serve({13}, L3_N7_8IDisconnectMsg013).serve({14}, L3_N9IDisconnectMsg014)
-    .serve({16}, L3_N25IDisconnectMsg016).serve({18}, L3_N7_8IReleaseMsg018).serve({19}, L3_N9IReleaseMsg019)
-    .serve({20}, L3_N19IReleaseMsg020).serve({21}, L3_N25IReleaseMsg021)
-    .serve({23}, L3_N7_8IReleaseCompleteMsg023).serve({24}, L3_N9IReleaseCompleteMsg024)
-    .serve({25}, L3_N19IReleaseCompleteMsg025).serve({26}, L3_N25IReleaseCompleteMsg026)
-    .table();
 // clang-format on
-static_assert(every_cell_is_served(Layer2IndivProcMessageJumpTable, Layer2IndivProcMessageFuncTable));
+
+constexpr auto Layer2IndivProcMessageFuncTable = func_table(kMessageCells, L3_IndL2MsgReserved);
+constexpr auto Layer2IndivProcMessageJumpTable = jump_table(kMessageCells, kProcessRows, L3_L2ToIndMsgConvTbl);
 
 // The terminal's timers.
 
@@ -280,11 +279,21 @@ void L3_IndT308ToutProc(Terminal terminal, Run run) {
 
 void L3_IndT310ToutProc(Terminal terminal, Run) { L3_N9IT310AndDiscMsgCommon(terminal); }
 
+// An expiry that no longer fits the state.
+void L3_IndTimeoutOutOfState(Terminal, Run) {}
+
+// clang-format off
 constexpr Cell<TimerId, void(Terminal, Run)> kTimeouts[] = {
-    {{N25}, T304, L3_IndT304ToutProc},
-    {{N19}, T308, L3_IndT308ToutProc},
-    {{N9}, T310, L3_IndT310ToutProc},
+    // state                     timer     handler
+    {{N25},                      T304,     L3_IndT304ToutProc},
+    {{N19},                      T308,     L3_IndT308ToutProc},
+    {{N9},                       T310,     L3_IndT310ToutProc},
 };
+// clang-format on
+
+constexpr std::array kTimers{T304, T308, T310};
+constexpr auto kTimeoutFuncTable = func_table(kTimeouts, L3_IndTimeoutOutOfState);
+constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kProcessRows, kTimers);
 
 // A terminal's second message must not overtake the request that gives its process a state: it would find no cell.
 Process* started_process(const Call& call, uint8_t tei) {
@@ -346,14 +355,15 @@ void L3_NT_SubProcMessageProcess(Call& call, const Message& message) {
     Process* const process = started_process(call, message.tei);
     if (process == nullptr) return;
     const auto column = column_of(L3_L2ToIndMsgConvTbl, message.type);
-    const uint8_t slot =
-        column ? Layer2IndivProcMessageJumpTable[*column][L3_IndividualProcStateConvTbl(process->state)] : 0;
+    const uint8_t slot = column ? Layer2IndivProcMessageJumpTable[process_row(*process)][*column] : 0;
     Layer2IndivProcMessageFuncTable[slot](Terminal{call, *process}, message);
 }
 
 void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run) {
     if (Process* const process = L3_GetSubProcess(call, tei)) {
-        run_cell(kTimeouts, process->state, id, Terminal{call, *process}, run);
+        const auto column = column_of(kTimers, id);
+        if (!column) return;
+        kTimeoutFuncTable[kTimeoutJumpTable[process_row(*process)][*column]](Terminal{call, *process}, run);
     }
 }
 

@@ -45,29 +45,41 @@ void L3_NST312Timeout(Call& call, Run) {
     call.state == N22 ? L3_ClearStateNCr(call) : L3_N7N9T312AndIntRelCommon(call);
 }
 
+void L3_NST_KORBTimeout(Call& call, Run run) { on_silent_korb(call, run); }
+
+// An expiry that no longer fits the state.
+void L3_NSTimeoutOutOfState(Call&, Run) {}
+
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
-    {{N2},               T302, L3_NST302Timeout},
-    {{N6},               T303, L3_NST303Timeout},
-    {{N2},               T304, L3_NST304Timeout},
-    {{N12},              T305, L3_NST305Timeout},
-    {{N12},              T306, L3_NST306Timeout},
-    {{N19},              T308, L3_NST308Timeout},
-    {{N10},              T309, L3_NST309Timeout},
-    {{N9},               T310, L3_NST310Timeout},
-    {{N7, N9, N22, N25}, T312, L3_NST312Timeout},
-    {{N17},              T318, L3_NST318Timeout},
-    {{N15},              T319, L3_NST319Timeout},
-    {{N3},               T322, L3_NST322Timeout},
-    {States::all_but({N0}), T_KORB, on_silent_korb},
+    // state                     timer     handler
+    {{N2},                       T302,     L3_NST302Timeout},
+    {{N6},                       T303,     L3_NST303Timeout},
+    {{N2},                       T304,     L3_NST304Timeout},
+    {{N12},                      T305,     L3_NST305Timeout},
+    {{N12},                      T306,     L3_NST306Timeout},
+    {{N19},                      T308,     L3_NST308Timeout},
+    {{N10},                      T309,     L3_NST309Timeout},
+    {{N9},                       T310,     L3_NST310Timeout},
+    {{N7, N9, N22, N25},         T312,     L3_NST312Timeout},
+    {{N17},                      T318,     L3_NST318Timeout},
+    {{N15},                      T319,     L3_NST319Timeout},
+    {{N3},                       T322,     L3_NST322Timeout},
+    {States::all_but({N0}),      T_KORB,   L3_NST_KORBTimeout},
 };
 // clang-format on
+
+constexpr std::array kTimers{T302, T303, T304, T305, T306, T308, T309, T310, T312, T318, T319, T322, T_KORB};
+constexpr auto kTimeoutFuncTable = func_table(kTimeouts, L3_NSTimeoutOutOfState);
+constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kNetworkRows, kTimers);
 
 }  // namespace
 
 void L3_NT_TimeOutProcess(Call& call, TimerId id, Run run) {
     trace_network_timeout(call, id, run);
-    run_cell(kTimeouts, call.state, id, call, run);
+    if (const auto column = column_of(kTimers, id)) {
+        kTimeoutFuncTable[kTimeoutJumpTable[network_row(call.state)][*column]](call, run);
+    }
 }
 
 }  // namespace gw::isdn::l3

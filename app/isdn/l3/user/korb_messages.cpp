@@ -5,9 +5,9 @@
 #include "app/core/console/print.h"
 #include "app/core/text.h"
 #include "app/isdn/l3/korb_events.h"
+#include "app/isdn/l3/state_table.h"
 #include "app/isdn/l3/trace.h"
 #include "app/isdn/l3/transmission.h"
-#include "app/isdn/l3/user/tables.h"
 #include "app/isdn/l3/user/user_side.h"
 
 namespace gw::isdn::l3 {
@@ -143,9 +143,8 @@ constexpr MessageCell kKorbMessageCells[] = {
     {kEveryState,                                  FACILITY,         L3_UxxCcFacilityMsg078},
 };
 // clang-format on
-static_assert(no_cell_is_filled_twice(kKorbMessageCells));
 
-constexpr auto Layer3CcUSMessageFuncTable = handlers_of(kKorbMessageCells, L3_CcUSReserved);
+constexpr auto Layer3CcUSMessageFuncTable = func_table(kKorbMessageCells, L3_CcUSReserved);
 constexpr auto Layer3CcUSMessageJumpTable = jump_table(kKorbMessageCells, kUserRows, MP_MessageTypeConvTbl);
 
 bool L3_US_CheckMPMessage(size_t row, size_t column, const Call& call) {

@@ -1,9 +1,9 @@
 // The user side's state table for the network's messages. One without a cell gets a STATUS.
 #include "app/isdn/l3/error_answers.h"
 #include "app/isdn/l3/korb_events.h"
+#include "app/isdn/l3/state_table.h"
 #include "app/isdn/l3/trace.h"
 #include "app/isdn/l3/transmission.h"
-#include "app/isdn/l3/user/tables.h"
 #include "app/isdn/l3/user/user_side.h"
 
 namespace gw::isdn::l3 {
@@ -67,11 +67,13 @@ void await_korb(Call& call, MessageType answer) {
     call.next_korb_message = answer;
 }
 
-void L3_U1L2Conn017(Call& call, const Message& m) {
+void connect_indication(Call& call, const Message& m) {
     await_korb(call, CONNECT_ACK);
     L3_US_SetupConf(call, m);
 }
-void L3_U2U3U4L2Conn018(Call& call, const Message& m) { L3_U1L2Conn017(call, m); }
+
+void L3_U1L2Conn017(Call& call, const Message& m) { connect_indication(call, m); }
+void L3_U2U3U4L2Conn018(Call& call, const Message& m) { connect_indication(call, m); }
 
 // Clearing by the network. Whatever timed the call before has no more to do.
 
@@ -87,11 +89,13 @@ void L3_U25L2Disc048(Call& call, const Message& m) { disconnect_indication(call,
 void L3_UxxL2Disc049(Call& call, const Message& m) { disconnect_indication(call, m); }
 
 // Both ends have begun to clear (5.3.5).
-void L3_U11L2Disc044(Call& call, const Message&) {
+void release_request(Call& call) {
     stop_all_timers(call);
     pass_on(call, {RELEASE}, {.start = T308, .next = U19});
 }
-void L3_U17L2Disc046(Call& call, const Message& m) { L3_U11L2Disc044(call, m); }
+
+void L3_U11L2Disc044(Call& call, const Message&) { release_request(call); }
+void L3_U17L2Disc046(Call& call, const Message&) { release_request(call); }
 void L3_U19L2Disc047(Call&, const Message&) {}
 
 void L3_UxxL2Restart051(Call& call, const Message& m) {
@@ -164,10 +168,12 @@ void peer_is_idle(Call& call) {
     L3_ClearStateNCr(call);
 }
 
-void L3_U3L2Status097(Call& call, const Message& status) {
+void clear_if_peer_is_idle(Call& call, const Message& status) {
     if (find_call_state(status) == U0) peer_is_idle(call);
 }
-void L3_U19L2Status098(Call& call, const Message& status) { L3_U3L2Status097(call, status); }
+
+void L3_U3L2Status097(Call& call, const Message& status) { clear_if_peer_is_idle(call, status); }
+void L3_U19L2Status098(Call& call, const Message& status) { clear_if_peer_is_idle(call, status); }
 
 void L3_UxxL2Status099(Call& call, const Message& status) {
     const auto theirs = find_call_state(status);
@@ -242,9 +248,8 @@ constexpr MessageCell kNetworkMessageCells[] = {
     {States::all_but({U0, U3, U19}),               STATUS,           L3_UxxL2Status099},
 };
 // clang-format on
-static_assert(no_cell_is_filled_twice(kNetworkMessageCells));
 
-constexpr auto Layer3L2USMessageFuncTable = handlers_of(kNetworkMessageCells, L3_L2UnexpectedMessage);
+constexpr auto Layer3L2USMessageFuncTable = func_table(kNetworkMessageCells, L3_L2UnexpectedMessage);
 constexpr auto Layer3L2USMessageJumpTable = jump_table(kNetworkMessageCells, kUserRows, L3_TE_MessageTypeConvTbl);
 
 }  // namespace

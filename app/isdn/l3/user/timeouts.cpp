@@ -45,31 +45,42 @@ void L3_UST316Timeout(Call&, Run) { L3_Printf("USER-Side:Restart does not implem
 void L3_UST318Timeout(Call& call, Run run) { on_t318(call, run); }
 void L3_UST319Timeout(Call& call, Run run) { on_t319(call, run); }
 void L3_UST322Timeout(Call& call, Run run) { on_t322(call, run); }
+void L3_UST_KORBTimeout(Call& call, Run run) { on_silent_korb(call, run); }
+
+// An expiry that no longer fits the state.
+void L3_USTimeoutOutOfState(Call&, Run) {}
 
 // clang-format off
 constexpr TimerCell kTimeouts[] = {
-    {{U25},       T302, L3_UST302Timeout},
-    {{U1},        T303, L3_UST303Timeout},
-    {{U2},        T304, L3_UST304Timeout},
-    {{U11},       T305, L3_UST305Timeout},
-    {{U19},       T308, L3_UST308Timeout},
-    {{U10},       T309, L3_UST309Timeout},
-    {{U3},        T310, L3_UST310Timeout},
-    {{U8},        T313, L3_UST313Timeout},
-    {kEveryState, T316, L3_UST316Timeout},
-    {{U17},       T318, L3_UST318Timeout},
-    {{U15},       T319, L3_UST319Timeout},
-    {{U3},        T322, L3_UST322Timeout},
-    {States::all_but({U0}), T_KORB, on_silent_korb},
+    // state                     timer     handler
+    {{U25},                      T302,     L3_UST302Timeout},
+    {{U1},                       T303,     L3_UST303Timeout},
+    {{U2},                       T304,     L3_UST304Timeout},
+    {{U11},                      T305,     L3_UST305Timeout},
+    {{U19},                      T308,     L3_UST308Timeout},
+    {{U10},                      T309,     L3_UST309Timeout},
+    {{U3},                       T310,     L3_UST310Timeout},
+    {{U8},                       T313,     L3_UST313Timeout},
+    {kEveryState,                T316,     L3_UST316Timeout},
+    {{U17},                      T318,     L3_UST318Timeout},
+    {{U15},                      T319,     L3_UST319Timeout},
+    {{U3},                       T322,     L3_UST322Timeout},
+    {States::all_but({U0}),      T_KORB,   L3_UST_KORBTimeout},
 };
 // clang-format on
+
+constexpr std::array kTimers{T302, T303, T304, T305, T308, T309, T310, T313, T316, T318, T319, T322, T_KORB};
+constexpr auto kTimeoutFuncTable = func_table(kTimeouts, L3_USTimeoutOutOfState);
+constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kUserRows, kTimers);
 
 }  // namespace
 
 void L3_TE_TimeOutProcess(Call& call, TimerId id, Run run) {
     L3_Printf(run == Run::kFirst ? "[%02d]TE-%s(1st) out\r\n" : "[%02d]TE-%s(2nd) out\r\n", call.bch,
               TCONST_NAME[raw(id)]);
-    run_cell(kTimeouts, call.state, id, call, run);
+    if (const auto column = column_of(kTimers, id)) {
+        kTimeoutFuncTable[kTimeoutJumpTable[user_row(call.state)][*column]](call, run);
+    }
 }
 
 }  // namespace gw::isdn::l3

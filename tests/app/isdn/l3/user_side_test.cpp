@@ -128,6 +128,18 @@ TEST_F(UserSide, ASilentNetworkFailsTheCall) {
     play(kOffered + "K0 > CONNECT \n 70 < A1 CONNECT \n wait 266 \n 70 < A1 DISCONNECT #102 \n K0 < ERROR 12");
 }
 
+TEST_F(UserSide, WhatTheKorbLeavesUnansweredDoesNotKeepTheChannel) {
+    play(kOffered + "wait 1000 \n 70 < A1 COMPLETE #102 \n K0 < COMPLETE \n idle");
+    play(kActive + R"(
+        70 > 84 RELEASE #16
+        K0 < RELEASE #16
+        wait 1000
+        70 < 04 COMPLETE #102
+        K0 < COMPLETE
+        idle
+    )");
+}
+
 TEST_F(UserSide, HundredsOfCallsInARowLeaveNoTimerToCutTheNext) {
     for (int call = 0; call < 100; ++call) {
         play(kProceeding + "wait 20" + kNetworkHangsUp);
