@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/core/board.h"
@@ -115,6 +116,8 @@ TEST_F(Console, ALineFindsItsCommands) {
         {"foo\r!99", 0, 1},
         {"tdmuu" + std::string(195, 'x'), 0, 1},
         {"bdissue " + std::string(1600, 'x'), 0, 0},
+        {"bd a b c d e f g h i j k l m n o p q r s t", 0, 0},
+        {"bdissue;sys touch /cut /b /c /d /e /f /g /h /i /j /k /l /m /n /o /p /q /r /s /t", 0, 0},
     };
     for (const auto& row : rows) {
         const std::string printed = session(row.line + "\r");
@@ -122,6 +125,7 @@ TEST_F(Console, ALineFindsItsCommands) {
         EXPECT_EQ(count(printed, "Bad input!"), row.complaints) << row.line;
     }
     EXPECT_TRUE(core::g_bWatchdog);
+    EXPECT_FALSE(std::filesystem::exists("/cut")) << "a cut line runs nothing";
     EXPECT_FALSE(ConfigGetParam("TDMSIDECODEC") == "ULAW");
     expect_rows({{"help tr", "=\r\ntr          [ace] cmd|off          - Set Trace Options\r\n\t    cmd : Enable"},
                  {"bd a b c d e f g h i j k l m n o p q r s t", "** Too many args (max. 20) **"}});
