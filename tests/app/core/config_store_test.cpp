@@ -16,6 +16,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/config_files.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/secrets.h"
 
 namespace gw::core {
 namespace {
@@ -220,6 +221,16 @@ TEST(Settings, AMissingOrEmptyOneGivesNothingAndAHashFitsTheStore) {
     EXPECT_FALSE(setting("#hidden") || setting("hidden") || setting("empty"));
     EXPECT_TRUE(password_matches(setting("hash").value(), "secret"));
     EXPECT_FALSE(password_matches(hash, "secrets") || password_matches("", ""));
+}
+
+TEST(Settings, APasswordIsHashedAndCheckedWithoutACopy) {
+    std::array<char, test::kSecretSize> typed{};  // on the stack, which is not searched
+    for (size_t i = 0; i < typed.size(); ++i) typed[i] = static_cast<char>(test::kMaskedSecret[i] ^ test::kSecretMask);
+    const std::string_view password{typed.data(), typed.size()};
+    EXPECT_TRUE(password_matches(test::secret_hash(), password));
+    EXPECT_TRUE(hash_password(password));
+    sodium_memzero(typed.data(), typed.size());
+    EXPECT_FALSE(test::secret_in_memory());
 }
 
 TEST(FaultLog, KeepsItsNewestRecordsWithEitherLineEnd) {

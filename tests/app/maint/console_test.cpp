@@ -19,6 +19,7 @@
 #include "app/maint/lines/line_thread.h"
 #include "app/maint/lines/monitor.h"
 #include "app/maint/passwords.h"
+#include "app/maint/shell/login.h"
 #include "app/maint/shell/shell.h"
 #include "app/web/authentication.h"
 #include "platform/clock.h"
@@ -26,6 +27,7 @@
 #include "sim/host/sockets.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/secrets.h"
 #include "tests/support/typist.h"
 
 namespace {
@@ -207,6 +209,27 @@ TEST_F(Console, OnlyTheWholeWordOpensItsOwnDoor) {
     EXPECT_TRUE(opens(Door::kRemote, "pyrfolkvotsa\n"));
     EXPECT_TRUE(opens(Door::kSupervisor, "pyrfolgund\n"));
     for (const char* keys : {"vorlux\r", "vorl\r", "\r", "pgund\r"}) EXPECT_FALSE(opens(Door::kConsole, keys)) << keys;
+}
+
+TEST_F(Console, ATypedPasswordLeavesNoCopy) {
+    std::ofstream{"/etc/gateway.conf", std::ios::app} << "console_password=" << test::secret_hash() << "\n";
+    core::load_settings();
+
+    // The second password is typed ahead, and dropped when the shell ends.
+    std::string keys;
+    keys.reserve(200);
+    test::append_secret(keys);
+    keys += "\rbdissue;bdissue\rx\r";
+    test::append_secret(keys);
+    keys += "\r";
+    typist_.type(keys);
+    sodium_memzero(keys.data(), keys.size());
+    ASSERT_FALSE(test::secret_in_memory());
+
+    run_login();
+    const std::string shown = screen_.take();
+    EXPECT_EQ(count(shown, "Board Issue"), 2U) << shown;
+    EXPECT_FALSE(test::secret_in_memory());
 }
 
 TEST_F(Console, SystemCommands) {
