@@ -32,6 +32,8 @@ Descriptor open_for_writing(const char* path, int flags = 0) {
     return Descriptor{::open(path, O_WRONLY | O_CLOEXEC | flags, S_IRUSR | S_IWUSR)};
 }
 
+Descriptor open_for_reading(const char* path) { return Descriptor{::open(path, O_RDONLY | O_CLOEXEC)}; }
+
 // 0 or a negative error number.
 int write_and_sync(const Descriptor& file, Bytes content) {
     return file && write_all(file.get(), content) && ::fsync(file.get()) == 0 ? 0 : -errno;
@@ -53,13 +55,15 @@ bool _ConfigCreateFile(const char* path) {
     return true;
 }
 
-void repair(size_t bad, Bytes good_content) {
-    const Descriptor file = open_for_writing(kPaths[bad]);
+// The file is truncated, since one that has grown beyond its size never reads as good.
+void repair(size_t bad, const Descriptor& bad_file, size_t good, const Descriptor& good_file, Bytes good_content) {
+    const Descriptor file = open_for_writing(kPaths[bad], O_TRUNC);
     if (!file) {
         mt_printf("recovery file open error!\n\r");
         return;
     }
-    mt_printf("recovery config%zu(fd=%d) from config%zu\n\r", bad + 1, file.get(), 2 - bad);
+    mt_printf("recovery config%zu(fd=%d) from config%zu(fd=%d)\n\r", bad + 1, bad_file.get(), good + 1,
+              good_file.get());
     const int result = write_and_sync(file, good_content);
     mt_printf("recovery size=%d<-%zu\n\r", result == 0 ? static_cast<int>(good_content.size()) : result,
               good_content.size());
@@ -80,11 +84,13 @@ Load load_newer_file() {
     g_bChanged = false;
     g_iWhichFpLoaded.reset();
 
+    std::array<Descriptor, 2> files;
     std::array<std::optional<std::string>, 2> contents;
     for (size_t file = 0; file < kPaths.size(); ++file) {
-        contents[file] = read_file(kPaths[file]);
+        files[file] = open_for_reading(kPaths[file]);
         // A file that has vanished is replaced at once, or its partner's settings would be out of reach.
-        if (!contents[file] && _ConfigCreateFile(kPaths[file])) contents[file] = read_file(kPaths[file]);
+        if (!files[file] && _ConfigCreateFile(kPaths[file])) files[file] = open_for_reading(kPaths[file]);
+        if (files[file]) contents[file] = read_all(files[file].get());
     }
     if (!contents[0] || !contents[1]) {
         mt_printf("!! Unable to open config files\n");
@@ -100,7 +106,7 @@ Load load_newer_file() {
     const size_t newer = !first || (second && second->is_newer_than(*first)) ? 1 : 0;
     g_iWhichFpLoaded = newer;
     g_pcfConfig = newer == 0 ? first : second;
-    if (!first || !second) repair(1 - newer, text_bytes(*contents[newer]));
+    if (!first || !second) repair(1 - newer, files[1 - newer], newer, files[newer], text_bytes(*contents[newer]));
     return Load::kDone;
 }
 
@@ -118,12 +124,11 @@ ConfigImage& image() {
     return *g_pcfConfig;
 }
 
-// 0 or a negative error number. The empty image of a failed load must not replace settings that could not be read.
-int write_next_generation(ConfigImage& next) {
-    if (!g_iWhichFpLoaded) return -EIO;
+// 0 or a negative error number.
+int write_next_generation(ConfigImage& next, size_t target) {
     next.generation =
         next.generation == ConfigImage::kLastGeneration ? ConfigImage::kFirstGeneration : next.generation + 1;
-    return write_and_sync(open_for_writing(kPaths[1 - *g_iWhichFpLoaded], O_CREAT), next.serialise());
+    return write_and_sync(open_for_writing(kPaths[target], O_CREAT | O_TRUNC), next.serialise());
 }
 
 auto find_record(ConfigImage& in, std::string_view name) {
@@ -193,10 +198,20 @@ int ConfigCommit() {
     const std::lock_guard lock{g_mtxConfig};
     if (!g_bChanged) return 0;
 
-    const int result = write_next_generation(image());
+    // The empty image of a failed load must not replace settings that could not be read.
+    int result = -EIO;
+    std::optional<size_t> target;
+    if (g_iWhichFpLoaded) target = 1 - *g_iWhichFpLoaded;
+    if (target) result = write_next_generation(image(), *target);
     if (result != 0) mt_printf("-ConfigCommit: write error2=%d\n\r", result);
+    const uint16_t written = image().generation;
 
+    // Only the file that the next start will read tells whether the changes are durable.
     _ConfigLoadFile();
+    if (result == 0 && (g_iWhichFpLoaded != target || image().generation != written)) {
+        mt_printf("-ConfigCommit: config%zu does not read back\n\r", *target + 1);
+        result = -EIO;
+    }
     return result;
 }
 

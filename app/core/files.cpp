@@ -12,11 +12,14 @@ namespace gw::core {
 std::optional<std::string> read_file(const std::string& path) {
     const platform::Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (!file) return std::nullopt;
+    return read_all(file.get());
+}
 
+std::optional<std::string> read_all(int fd) {
     std::string content;
     std::array<char, 4096> block;
     for (;;) {
-        const ssize_t count = ::read(file.get(), block.data(), block.size());
+        const ssize_t count = ::read(fd, block.data(), block.size());
         if (count == 0) return content;
         if (count > 0) content.append(block.data(), static_cast<size_t>(count));
         if (count < 0 && errno != EINTR) return std::nullopt;

@@ -13,6 +13,9 @@ namespace gw::core {
 // None when it cannot be opened or read; errno then tells why.
 [[nodiscard]] std::optional<std::string> read_file(const std::string& path);
 
+// All that is left to read of an open file.
+[[nodiscard]] std::optional<std::string> read_all(int fd);
+
 // Goes on after a short write.
 [[nodiscard]] bool write_all(int fd, Bytes data);
 

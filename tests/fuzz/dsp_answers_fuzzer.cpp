@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         offer();
     });
     switch (choice % 4) {
-        case 0: (void)core::dctl_readRegMDII(1, 2); break;
-        case 1: (void)core::dctl_writeRegMDII(1, 4, 0x01E1); break;
+        case 0: (void)core::dctl_readRegMDII(1, 2, callctl::kAnswerTimeMs); break;
+        case 1: (void)core::dctl_writeRegMDII(1, 4, 0x01E1, callctl::kAnswerTimeMs); break;
         case 2: (void)callctl::va_veryfySpuCodeVersion(); break;
         default: callctl::va_StatisticsNIF(0); break;
     }

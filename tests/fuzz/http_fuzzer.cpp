@@ -1,5 +1,6 @@
 // The web server with the board's real callbacks. The first byte chooses the peer and the size of the reads; the rest
 // is a request, and is also tried as a page and as the fault log.
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     web::require(!stranger || core::ConfigGetInfo().used == used);
 
     std::ignore = web::_HttpSubstVariables(text);
-    std::ignore = web::Http_Reset_Log({(choice & 2) != 0, (choice & 4) != 0, (choice & 8) != 0});
+    static const platform::Descriptor sink{::open("/dev/null", O_WRONLY | O_CLOEXEC)};
+    std::ignore = web::Http_Reset_Log({(choice & 2) != 0, (choice & 4) != 0, (choice & 8) != 0}, sink.get());
     return 0;
 }

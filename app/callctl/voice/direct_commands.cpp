@@ -20,7 +20,6 @@ namespace {
 using dspctl::MspCommandView;
 
 constexpr core::LogModule kLogModule = core::LogModule::kApp;
-constexpr uint32_t kAnswerTimeMs = 2000;
 constexpr uint16_t kCodeVersionsFunction = 0x0025;
 
 struct Waiter {
@@ -106,7 +105,9 @@ void store_code_versions(Bytes parameters) {
 
 }  // namespace
 
-std::optional<DspAnswer> dctl_sendPassThruData(uint32_t device, uint16_t channel, const DspCommand& command) {
+std::optional<DspAnswer> dctl_sendPassThruData(uint32_t device, uint16_t channel, const DspCommand& command,
+                                               uint32_t wait_ms) {
+    wait_ms = std::min(wait_ms, kAnswerTimeMs);
     const uint8_t index = g_msgIndex++;
     dspctl::MspCommand encoded = command.encode();
     encoded.index(index);
@@ -117,9 +118,9 @@ std::optional<DspAnswer> dctl_sendPassThruData(uint32_t device, uint16_t channel
     });
 
     if (dspctl::GTL_Write(device, dspctl::make_message(dspctl::kApplicationMessage, channel, encoded.bytes())) == 0 &&
-        !core::UT_SemWait(waiter.answered, kAnswerTimeMs)) {
+        !core::UT_SemWait(waiter.answered, wait_ms)) {
         core::mt_printf("\n\r#### WARNING : DSP does not respond to command(0x%04x, idx=%02x) for %d ms !!! ####\n\r",
-                        command.function, index, static_cast<int>(kAnswerTimeMs));
+                        command.function, index, static_cast<int>(wait_ms));
     }
 
     g_valWaitGtlResp.update([&](auto& sent) {

@@ -12,9 +12,12 @@ namespace gw::callctl {
 // The answering command, from its header to its last parameter.
 using DspAnswer = std::vector<uint8_t>;
 
-// None when the transport refuses the command or no answer comes in time.
+inline constexpr uint32_t kAnswerTimeMs = 2000;
+
+// None when the transport refuses the command or no answer comes in time, which a caller may make shorter.
 [[nodiscard]] std::optional<DspAnswer> dctl_sendPassThruData(uint32_t device, uint16_t channel,
-                                                             const DspCommand& command);
+                                                             const DspCommand& command,
+                                                             uint32_t wait_ms = kAnswerTimeMs);
 
 [[nodiscard]] std::optional<uint16_t> dctl_getRespondedPara(Bytes answer, size_t parameter);
 

@@ -12,6 +12,7 @@ constexpr uint16_t kNoAnswer = 0xFFFF;
 constexpr int kRetries = 10;
 constexpr uint32_t kPollMs = 10;
 constexpr uint32_t kPatienceMs = 5000;
+constexpr uint32_t kAccessMs = 5000;  // for one register access, retries included
 constexpr uint32_t kNegotiationMs = 2000;
 
 enum Register : uint32_t { kControl = 0, kStatus = 1, kAdvertisement = 4, kPartner = 5, kResolvedMode = 31 };
@@ -97,24 +98,28 @@ uint16_t modes_up_to_the_wish(uint16_t status, LinkMode wish) {
     return modes;
 }
 
+// Tries again while the DSP gives `failed`, as long as the access's time lasts: one silent DSP command alone could
+// take most of it.
+template <typename Result, typename Access>
+Result with_retries(Result failed, Access access) {
+    const uint32_t start = uptime_ms();
+    Result result = access(kAccessMs);
+    for (int retry = 0; retry < kRetries && result == failed; ++retry) {
+        if (uptime_ms() - start + kPollMs >= kAccessMs) break;
+        msleep(kPollMs);
+        result = access(kAccessMs - (uptime_ms() - start));
+    }
+    return result;
+}
+
 }  // namespace
 
 uint16_t readRegMDIO(uint32_t phy, uint32_t reg) {
-    uint16_t value = dctl_readRegMDII(phy, reg);
-    for (int retry = 0; value == kNoAnswer && retry < kRetries; ++retry) {
-        msleep(kPollMs);
-        value = dctl_readRegMDII(phy, reg);
-    }
-    return value;
+    return with_retries(kNoAnswer, [&](uint32_t wait_ms) { return dctl_readRegMDII(phy, reg, wait_ms); });
 }
 
 int writeRegMDIO(uint32_t phy, uint32_t reg, uint16_t value) {
-    int result = dctl_writeRegMDII(phy, reg, value);
-    for (int retry = 0; result == -1 && retry < kRetries; ++retry) {
-        msleep(kPollMs);
-        result = dctl_writeRegMDII(phy, reg, value);
-    }
-    return result;
+    return with_retries(-1, [&](uint32_t wait_ms) { return dctl_writeRegMDII(phy, reg, value, wait_ms); });
 }
 
 uint16_t getphyregister(int port, uint32_t reg) { return readRegMDIO(phy_address(port), reg); }

@@ -24,7 +24,7 @@ struct LinkSetting {
 [[nodiscard]] LinkSetting RdPsysLinkSet(int port);
 void WrPsysLinkSet(int port, LinkSetting setting);
 
-// Both try eleven times before they pass on 0xFFFF or -1.
+// Both try up to eleven times, within 5 s, before they pass on 0xFFFF or -1.
 [[nodiscard]] uint16_t readRegMDIO(uint32_t phy, uint32_t reg);
 int writeRegMDIO(uint32_t phy, uint32_t reg, uint16_t value);
 

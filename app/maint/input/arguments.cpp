@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/core/password.h"
 #include "app/core/text.h"
 
 namespace gw::maint {
@@ -12,19 +13,13 @@ constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 bool has_hex_prefix(std::string_view word) { return word.starts_with("0x") || word.starts_with("0X"); }
 
-void overwrite(std::string& text) {
-    text.resize(text.capacity());
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 }  // namespace
 
 ParArgs::ParArgs(std::string_view text) : line(text) { par_parse(*this); }
 
 void ParArgs::wipe() {
-    overwrite(line);
-    for (std::string& word : argv) overwrite(word);
+    core::wipe(line);
+    for (std::string& word : argv) core::wipe(word);
     argv.clear();
 }
 

@@ -23,11 +23,18 @@ std::string_view take_piece(std::string_view& line) {
     return piece;
 }
 
-ParArgs parse_line(std::string_view piece) {
-    ParArgs args;
-    args.line = piece;
-    if (!par_parse(args)) core::mt_printf("** Too many args (max. %zu) **\n\r", kMaxWords);
-    return args;
+// None when the line holds a piece of more than kMaxWords words.
+std::optional<std::vector<ParArgs>> parse_pieces(std::string_view line) {
+    std::vector<ParArgs> pieces;
+    while (!line.empty()) {
+        ParArgs& piece = pieces.emplace_back();
+        piece.line = take_piece(line);
+        if (!par_parse(piece)) {
+            core::mt_printf("** Too many args (max. %zu) **\n\r", kMaxWords);
+            return std::nullopt;
+        }
+    }
+    return pieces;
 }
 
 std::string usage_line(const T_MAINT_CMD& command) {
@@ -62,9 +69,13 @@ std::optional<ParArgs> run_command(const CommandLine& context, std::string_view 
         return std::nullopt;
     }
 
+    // A cut command could do what nobody typed, and the line's later pieces may rest on it.
+    auto pieces = parse_pieces(line);
+    if (!pieces) return std::nullopt;
+
     std::optional<ParArgs> unknown;
-    while (!line.empty()) {
-        ParArgs piece = parse_line(take_piece(line));
+    for (size_t next = 0; next < pieces->size(); ++next) {
+        ParArgs& piece = (*pieces)[next];
         if (piece.argc() == 0) continue;
         const T_MAINT_CMD* command = find_cmd(context, piece[0]);
         if (command == nullptr) {
@@ -73,7 +84,7 @@ std::optional<ParArgs> run_command(const CommandLine& context, std::string_view 
         }
         unknown.reset();
         command->handler(piece);
-        if (!line.empty() && had_ctrlc()) break;
+        if (next + 1 < pieces->size() && had_ctrlc()) break;
     }
     return unknown;
 }

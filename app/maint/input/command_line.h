@@ -30,7 +30,7 @@ struct CommandLine {
 [[nodiscard]] const T_MAINT_CMD* find_cmd(const CommandLine& context, std::string_view word);
 
 // Runs the pieces of the line, which ";" separates, until Ctrl-C is typed ahead. When no entry takes the last piece,
-// that piece is returned.
+// that piece is returned. A line that is too long, or has a piece of more than kMaxWords words, runs nothing.
 [[nodiscard]] std::optional<ParArgs> run_command(const CommandLine& context, std::string_view line);
 
 // Every entry's usage, or with a name that entry's usage and help.

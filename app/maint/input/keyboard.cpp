@@ -1,5 +1,7 @@
 #include "app/maint/input/keyboard.h"
 
+#include <sodium.h>
+
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -7,6 +9,7 @@
 #include "app/core/clock.h"
 #include "app/core/console/channels.h"
 #include "app/core/console/print.h"
+#include "app/core/password.h"
 #include "app/maint/input/arguments.h"
 
 namespace gw::maint {
@@ -15,8 +18,19 @@ namespace {
 std::atomic<uint32_t> moves{0};
 uint32_t moves_at_login = 0;
 
-// Taken from the channel while looking for Ctrl-C, and not yet read.
-std::string held;
+// Taken from the channel while looking for Ctrl-C, and not yet read. Keys may belong to a password, so its room never
+// grows, which would free a copy, and what leaves it is zeroed.
+std::string held = [] {
+    std::string keys;
+    keys.reserve(kMaxLine);
+    return keys;
+}();
+
+void drop_held(size_t count) {
+    const size_t before = held.size();
+    held.erase(0, count);
+    sodium_memzero(held.data() + held.size(), before - held.size());
+}
 
 // Moves one key from the channel to `held`. A NUL, which some clients send behind each CR, is no key.
 int fetch_key() {
@@ -40,7 +54,7 @@ void note_input_moved() {
 
 void take_keyboard() {
     moves_at_login = moves;
-    held.clear();
+    core::wipe(held);
 }
 
 bool keyboard_lost() { return moves != moves_at_login; }
@@ -56,7 +70,7 @@ Key wait_for_key(Ticks timeout) {
     if (keyboard_lost()) return {ReadResult::kClosed};
 
     const char character = held.front();
-    held.erase(0, 1);
+    drop_held(1);
     return {ReadResult::kDone, character};
 }
 
@@ -65,12 +79,12 @@ bool had_ctrlc() {
     }
     const size_t at = held.find(ctrl('C'));
     if (at == std::string::npos) return keyboard_lost();
-    held.erase(0, at + 1);
+    drop_held(at + 1);
     return true;
 }
 
 void discard_typed_ahead() {
-    held.clear();
+    core::wipe(held);
     if (!keyboard_lost()) core::mt_flush();  // else the keys are the next party's
 }
 

@@ -95,7 +95,12 @@ void LineMonitor::lm_GetClient() {
     client->socket = socket.release();
     client->line = line;
     has_client_ = true;
-    lm_CreateThread(*client);
+    if (lm_CreateThread(*client)) return;
+
+    // Nobody would ask the client for the password, and its slot would keep the next one out.
+    lm_CloseLine(client->line);
+    lm_FreeTcpLine(*client);
+    has_client_ = false;
 }
 
 void LineMonitor::lm_CheckLineState() {
@@ -136,7 +141,9 @@ void LineMonitor::act(TcpLine& client, LineEvent event) {
         case LineEvent::kPasswordAccepted:
             give_console_to(client);
             core::LI_ChangeAllPrintLine(client.line);
-            if (TcpLine* serial = lm_AllocTcpLine(kNoSocket, kConsoleLine)) lm_CreateThread(*serial);
+            if (TcpLine* serial = lm_AllocTcpLine(kNoSocket, kConsoleLine); serial && !lm_CreateThread(*serial)) {
+                lm_FreeTcpLine(*serial);
+            }
             break;
         case LineEvent::kSupervisorReturns:
             announce(client.line, "!!! WARNNING !!!!\n\r       Supervisor console want to connect! Bye...");
@@ -208,18 +215,24 @@ int LineMonitor::lm_MakeNewLine(int socket) {
 void LineMonitor::lm_CloseLine(int line) { core::COMM_Close_Line_IF(line); }
 
 // An event is the socket in the upper half of a word, all ones for the serial line, and its code in the lower.
-void LineMonitor::lm_CreateThread(TcpLine& slot) {
+bool LineMonitor::lm_CreateThread(TcpLine& slot) {
     const auto run = [&slot, &queue = qTcpLineEvent] {
         const uint32_t word = static_cast<uint32_t>(slot.socket) << 16 | raw(TcpLine_Task(slot.line, slot.stop));
         if (!queue.send(bytes_of(word), true)) std::perror("qTcpLineEvent");
     };
     slot.thread = core::UT_ThreadCreate(run, kLineThreadStack);
+    return static_cast<bool>(slot.thread);
 }
 
 // The thread watches its flag, so it ends at its next key or poll; none is cancelled.
 void LineMonitor::lm_DeleteThread(TcpLine& slot) {
     slot.stop = true;
-    core::UT_ThreadJoin(slot.thread);
+    if (!slot.thread) return;
+    const pthread_t thread = *slot.thread.id;
+    slot.thread = {};
+    if (const int error = pthread_join(thread, nullptr); error != 0) {
+        std::printf("Thread pthread_join failed, err=%d, thread=%08x\n\r", error, static_cast<unsigned>(thread));
+    }
 }
 
 void LineMonitor::lm_FreeTcpLine(TcpLine& slot) {

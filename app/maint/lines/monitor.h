@@ -54,7 +54,7 @@ private:
     TcpLine* lm_AllocTcpLine(int socket, int line);
     TcpLine* lm_SearchTcpLineByFd(int socket);
     TcpLine* lm_SearchTcpLineByLineId(int line);
-    void lm_CreateThread(TcpLine& slot);
+    [[nodiscard]] bool lm_CreateThread(TcpLine& slot);
     static void lm_DeleteThread(TcpLine& slot);
     // Ends the slot's thread first.
     static void lm_FreeTcpLine(TcpLine& slot);

@@ -106,14 +106,21 @@ State quit(strFTPCliSocket& session) {
     return next.value_or(State::kDone);
 }
 
-// `error_number` tells, on the console, at which point a short file was noticed.
+// `error_number` tells, on the console, at which point a short file or a failed write was noticed.
 void install_file(strFTPCliSocket& session, int error_number) {
     FtpData& data = session.data;
     if (!data.file || (data.expected_size != 0 && !data.has_expected_size())) {
         mt_printf("FTP Receive Fail [Err %d] \r\n", error_number);
         return;
     }
-    mt_printf("FTP Write 2 [%zu] Addr [0x%zX]\r\n", data.file->held(), data.received());
+    // A disk too full for the rest of the image must not read as a bad image.
+    const size_t held = data.file->held();
+    if (!data.file->write(held)) {
+        mt_printf(error_number == 2 ? "FTP Invalid ROM Image Write Operation2 \r\n"
+                                    : "FTP Invalid ROM Image Write Operation3 \r\n");
+        return;
+    }
+    mt_printf("FTP Write 2 [%zu] Addr [0x%zX]\r\n", held, data.file->written());
     session.result = _IsValidAppImage(*data.file);
     if (session.result == InstallResult::kInstalled) {
         clear_upgrade_order();

@@ -15,13 +15,18 @@ namespace {
 using core::mt_printf;
 using namespace std::chrono_literals;
 
+constexpr auto kConnectPoll = 10ms;
+
 // 0 or the error number.
 int connect_and_wait(const Descriptor& socket, Endpoint server) {
     const sockaddr_in address = core::set_sockaddr(server.address, server.port);
     if (::connect(socket.get(), core::as_sockaddr(address), sizeof address) != 0 && errno != EINPROGRESS) return errno;
 
     pollfd wanted{socket.get(), POLLOUT, 0};
-    if (platform::poll({&wanted, 1}, ActivityTimer::kLimit) <= 0) return ETIMEDOUT;
+    for (const ActivityTimer waiting; platform::poll({&wanted, 1}, kConnectPoll) <= 0;) {
+        if (waiting.expired()) return ETIMEDOUT;
+        mt_printf(" FTP connect error [Is_Connected]\r\n");
+    }
 
     int error = 0;
     socklen_t size = sizeof error;

@@ -86,19 +86,22 @@ std::string list_raw_file() {
     return html;
 }
 
-// A new file each time, since an older page may still be on its way to another client.
-Descriptor store_page(const std::string& page) {
-    ::unlink(kGeneratedPage);
+// A new file each time, since an older page may still be on its way to another client, which has its own descriptor
+// of it.
+Descriptor open_new_page() {
+    if (Descriptor older{::open(kGeneratedPage, O_RDONLY | O_CLOEXEC)}) {
+        mt_printf("close file[%d]\r\n", older.get());
+        older.reset();
+        mt_printf("remove file[%d]\r\n", ::unlink(kGeneratedPage));
+    }
     Descriptor file{::open(kGeneratedPage, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     mt_printf("merge file open[%d]\r\n", file.get());
-    return file && core::write_all(file.get(), text_bytes(page)) ? std::move(file) : Descriptor{};
+    return file;
 }
 
-}  // namespace
+bool write_text(const Descriptor& file, std::string_view text) { return core::write_all(file.get(), text_bytes(text)); }
 
-std::string Http_Reset_Log(const LogOptions& options) {
-    if (options.raw_file) return list_raw_file();
-
+std::string list_records(const LogOptions& options) {
     const std::vector<std::string> records = read_records(options.stack_dumps);
     std::string html;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -107,11 +110,25 @@ std::string Http_Reset_Log(const LogOptions& options) {
     return html;
 }
 
+}  // namespace
+
+bool Http_Reset_Log(const LogOptions& options, int fd) {
+    const unsigned bits =
+        (options.stack_dumps ? 1U : 0U) | (options.newest_only ? 2U : 0U) | (options.raw_file ? 4U : 0U);
+    mt_printf("Http_Reset_Log = [fd=%d, opt=%x]\r\n", fd, bits);
+    const std::string html = options.raw_file ? list_raw_file() : list_records(options);
+    return core::write_all(fd, text_bytes(html));
+}
+
 Descriptor make_log_page(const std::optional<LogOptions>& listing) {
+    Descriptor page = open_new_page();
     const auto head = _HttpLoadFile(kLogPage);
-    if (!head) return {};
-    return store_page(fill_template(*head, read_records(false).size(), listing.value_or(LogOptions{})) +
-                      (listing ? Http_Reset_Log(*listing) : "") + "</FORM></FONT></BODY></HTML>");
+    if (!page || !head) return {};
+
+    const bool written =
+        write_text(page, fill_template(*head, read_records(false).size(), listing.value_or(LogOptions{}))) &&
+        (!listing || Http_Reset_Log(*listing, page.get())) && write_text(page, "</FORM></FONT></BODY></HTML>");
+    return written ? std::move(page) : Descriptor{};
 }
 
 PostResult LogView(HttpPostVars& form) {

@@ -24,7 +24,7 @@ struct LogOptions {
 // Answers the log page's form.
 [[nodiscard]] PostResult LogView(HttpPostVars& form);
 
-// The listing, as lines of HTML.
-[[nodiscard]] std::string Http_Reset_Log(const LogOptions& options);
+// Writes the listing, as lines of HTML. False when it could not be written.
+[[nodiscard]] bool Http_Reset_Log(const LogOptions& options, int fd);
 
 }  // namespace gw::web

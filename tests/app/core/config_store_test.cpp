@@ -13,7 +13,10 @@
 #include "app/core/settings.h"
 #include "app/core/watchdog.h"
 #include "sim/clock/clock.h"
+#include "tests/support/bytes.h"
 #include "tests/support/config_files.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/secrets.h"
 
 namespace gw::core {
 namespace {
@@ -135,6 +138,32 @@ TEST_F(ConfigStore, ACommitCutAnywhereLeavesTheOldOrTheNewState) {
     EXPECT_EQ(ConfigGetParam("A"), "new");
 }
 
+// Whatever made a file too long, the next write to it, a commit's or a repair's, leaves it at its size.
+TEST_F(ConfigStore, AFileGrownTooLongIsWrittenToItsSize) {
+    test::ConsoleCapture console;
+    for (const bool in_use : {false, true}) {
+        SCOPED_TRACE(in_use ? "the file in use" : "the other file");
+        store("K", "1");
+        const bool first_in_use = decoded(kFirst).generation > decoded(kSecond).generation;
+        const char* grown = first_in_use == in_use ? kFirst : kSecond;
+        put(grown, content(grown) + "tail");
+        console.take();
+
+        store("K", "2");
+        store("K", "3");
+        EXPECT_EQ(content(kFirst).size(), kConfigFileSize);
+        EXPECT_EQ(content(kSecond).size(), kConfigFileSize);
+        if (in_use) {
+            const char other = grown == kFirst ? '2' : '1';
+            const std::string printed = console.take();
+            EXPECT_PRED2(test::contains, printed, std::string{"recovery config"} + grown[12] + "(fd=");
+            EXPECT_PRED2(test::contains, printed, std::string{") from config"} + other + "(fd=");
+        }
+        ConfigParamInit();
+        EXPECT_EQ(ConfigGetParam("K"), "3");
+    }
+}
+
 TEST_F(ConfigStore, AFullStoreKeepsTheOldValue) {
     store("K", "short");
     for (const size_t length : {99, 1}) {
@@ -192,6 +221,16 @@ TEST(Settings, AMissingOrEmptyOneGivesNothingAndAHashFitsTheStore) {
     EXPECT_FALSE(setting("#hidden") || setting("hidden") || setting("empty"));
     EXPECT_TRUE(password_matches(setting("hash").value(), "secret"));
     EXPECT_FALSE(password_matches(hash, "secrets") || password_matches("", ""));
+}
+
+TEST(Settings, APasswordIsHashedAndCheckedWithoutACopy) {
+    std::array<char, test::kSecretSize> typed{};  // on the stack, which is not searched
+    for (size_t i = 0; i < typed.size(); ++i) typed[i] = static_cast<char>(test::kMaskedSecret[i] ^ test::kSecretMask);
+    const std::string_view password{typed.data(), typed.size()};
+    EXPECT_TRUE(password_matches(test::secret_hash(), password));
+    EXPECT_TRUE(hash_password(password));
+    sodium_memzero(typed.data(), typed.size());
+    EXPECT_FALSE(test::secret_in_memory());
 }
 
 TEST(FaultLog, KeepsItsNewestRecordsWithEitherLineEnd) {

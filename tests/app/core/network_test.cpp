@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "app/core/clock.h"
 #include "app/core/config_store.h"
 #include "app/core/ethernet_driver.h"
 #include "app/core/hooks.h"
@@ -196,6 +197,7 @@ TEST(Dns, JudgesBadResponses) {
 
 // Of the PHY at address 1. A register that is not there does not answer.
 std::map<uint32_t, uint16_t> phy_registers;
+bool silent_dsp = false;  // each command waits out its time, as when the DSP gives no answer
 
 TEST(Phy, IsForcedNegotiatedOrGivenUp) {
     sim::clock::freeze();
@@ -228,14 +230,33 @@ TEST(Phy, IsForcedNegotiatedOrGivenUp) {
     EXPECT_FALSE(getlinkstatus(kLanPort));
 }
 
+// Retries included, one access holds its caller no longer than 5 s.
+TEST(Phy, ASilentDspHoldsAnAccessForFiveSeconds) {
+    sim::clock::freeze();
+    silent_dsp = true;
+    const std::pair<const char*, bool (*)()> accesses[] = {
+        {"read", [] { return readRegMDIO(1, 1) == 0xFFFF; }},
+        {"write", [] { return writeRegMDIO(1, 0, 0) == -1; }},
+        {"link", [] { return !getlinkstatus(kLanPort); }},
+    };
+    for (const auto& [name, gives_up] : accesses) {
+        const auto start = platform::monotonic();
+        EXPECT_TRUE(gives_up()) << name;
+        EXPECT_LE(platform::monotonic() - start, 5s) << name;
+    }
+    silent_dsp = false;
+}
+
 }  // namespace
 
-uint16_t dctl_readRegMDII(uint32_t phy, uint32_t reg) {
+uint16_t dctl_readRegMDII(uint32_t phy, uint32_t reg, uint32_t wait_ms) {
+    if (silent_dsp) msleep(std::min(wait_ms, 2000U));
     return phy == 1 && phy_registers.contains(reg) ? phy_registers[reg] : 0xFFFF;
 }
 
 // The reset and restart bits clear themselves.
-int dctl_writeRegMDII(uint32_t phy, uint32_t reg, uint16_t value) {
+int dctl_writeRegMDII(uint32_t phy, uint32_t reg, uint16_t value, uint32_t wait_ms) {
+    if (silent_dsp) msleep(std::min(wait_ms, 2000U));
     if (phy != 1 || phy_registers.empty()) return -1;
     phy_registers[reg] = reg == 0 ? value & ~0x8200 : value;
     return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/core/board.h"
@@ -15,13 +17,30 @@
 #include "app/maint/commands/memory.h"
 #include "app/maint/input/editor.h"
 #include "app/maint/lines/line_thread.h"
+#include "app/maint/lines/monitor.h"
 #include "app/maint/passwords.h"
+#include "app/maint/shell/login.h"
 #include "app/maint/shell/shell.h"
 #include "app/web/authentication.h"
+#include "platform/clock.h"
 #include "sim/clock/clock.h"
+#include "sim/host/sockets.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/secrets.h"
 #include "tests/support/typist.h"
+
+namespace {
+std::atomic<bool> threads_refused{false};
+}  // namespace
+
+// While a case says so, no thread starts, as when there is no memory for its stack.
+extern "C" {
+int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument) {
+    return threads_refused ? EAGAIN : __real_pthread_create(thread, attributes, entry, argument);
+}
+}
 
 namespace gw::maint {
 namespace {
@@ -115,6 +134,8 @@ TEST_F(Console, ALineFindsItsCommands) {
         {"foo\r!99", 0, 1},
         {"tdmuu" + std::string(195, 'x'), 0, 1},
         {"bdissue " + std::string(1600, 'x'), 0, 0},
+        {"bd a b c d e f g h i j k l m n o p q r s t", 0, 0},
+        {"bdissue;sys touch /cut /b /c /d /e /f /g /h /i /j /k /l /m /n /o /p /q /r /s /t", 0, 0},
     };
     for (const auto& row : rows) {
         const std::string printed = session(row.line + "\r");
@@ -122,6 +143,7 @@ TEST_F(Console, ALineFindsItsCommands) {
         EXPECT_EQ(count(printed, "Bad input!"), row.complaints) << row.line;
     }
     EXPECT_TRUE(core::g_bWatchdog);
+    EXPECT_FALSE(std::filesystem::exists("/cut")) << "a cut line runs nothing";
     EXPECT_FALSE(ConfigGetParam("TDMSIDECODEC") == "ULAW");
     expect_rows({{"help tr", "=\r\ntr          [ace] cmd|off          - Set Trace Options\r\n\t    cmd : Enable"},
                  {"bd a b c d e f g h i j k l m n o p q r s t", "** Too many args (max. 20) **"}});
@@ -189,6 +211,27 @@ TEST_F(Console, OnlyTheWholeWordOpensItsOwnDoor) {
     for (const char* keys : {"vorlux\r", "vorl\r", "\r", "pgund\r"}) EXPECT_FALSE(opens(Door::kConsole, keys)) << keys;
 }
 
+TEST_F(Console, ATypedPasswordLeavesNoCopy) {
+    std::ofstream{"/etc/gateway.conf", std::ios::app} << "console_password=" << test::secret_hash() << "\n";
+    core::load_settings();
+
+    // The second password is typed ahead, and dropped when the shell ends.
+    std::string keys;
+    keys.reserve(200);
+    test::append_secret(keys);
+    keys += "\rbdissue;bdissue\rx\r";
+    test::append_secret(keys);
+    keys += "\r";
+    typist_.type(keys);
+    sodium_memzero(keys.data(), keys.size());
+    ASSERT_FALSE(test::secret_in_memory());
+
+    run_login();
+    const std::string shown = screen_.take();
+    EXPECT_EQ(count(shown, "Board Issue"), 2U) << shown;
+    EXPECT_FALSE(test::secret_in_memory());
+}
+
 TEST_F(Console, SystemCommands) {
     for (const char* number : {"01", "02", "03", "05"}) core::config_set(std::string{"RESET_"} + number, number);
     core::config_set("RESET_CNT", "02");
@@ -253,6 +296,36 @@ TEST_F(Console, MemoryCommands) {
         {core::format("mw %x 1", dsp_last + 4), "invalid address input!"},
     });
     EXPECT_EQ(load_le32(buls_getmspmemory_va() + buls_getmspmemory_size() - 4), 0x55667788U);
+}
+
+// What a client is sent within a few seconds of the monitor's passes; none when its connection is still open then.
+std::optional<std::string> sent_to(LineMonitor& monitor, const sim::Descriptor& client, std::string_view until) {
+    std::string sent;
+    for (int pass = 0; pass < 300; ++pass) {
+        monitor.pass();
+        if (!platform::wait_readable(client.get(), std::chrono::milliseconds{10})) continue;
+        std::array<char, 512> piece;
+        const ssize_t count = ::recv(client.get(), piece.data(), piece.size(), 0);
+        if (count <= 0) return sent;
+        sent.append(piece.data(), static_cast<size_t>(count));
+        if (!until.empty() && contains(sent, until)) return sent;
+    }
+    return std::nullopt;
+}
+
+TEST(LineMonitor, AClientWhoseLineThreadCannotStartIsLetGo) {
+    core::ConfigParamInit();
+    auto& monitor = *new LineMonitor;  // its line threads may outlive the case
+
+    const sim::Descriptor first = sim::connect_tcp("127.0.0.1", 5003);
+    threads_refused = true;
+    monitor.pass();
+    threads_refused = false;
+    EXPECT_EQ(sent_to(monitor, first, "TCP_PASS"), "") << "closed at once";
+
+    const sim::Descriptor next = sim::connect_tcp("127.0.0.1", 5003);
+    EXPECT_PRED2(contains, sent_to(monitor, next, "TCP_PASS : ").value_or(""), "TCP_PASS : ")
+        << "the slot and the count are free";
 }
 
 TEST(CaptureReport, StopsAtTheCapturedBytes) {

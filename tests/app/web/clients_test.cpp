@@ -1,5 +1,7 @@
 // The TFTP and FTP clients against servers on the loop-back interface. The client has a thread, and the test is the
 // server.
+#include <sys/mount.h>
+
 #include <future>
 #include <thread>
 
@@ -157,6 +159,48 @@ TEST_F(UpgradeClient, ActiveFtpTakesTheServersDataToItsEnd) {
         EXPECT_EQ(std::filesystem::remove("/etc/x"), row.result == kInstalled);
         EXPECT_FALSE(exists(kFile) || contains(console.take(), "quenlift"));
     }
+}
+
+// However the transfer ends, a disk too full for the image's last bytes is told as such, and not as a bad image.
+TEST_F(UpgradeClient, FtpTellsAFullDiskFromABadImage) {
+    const std::string small = signed_image(key, {image_entry(6, noise(30'000), "x")});
+    ASSERT_EQ(mount("full", "/home", "tmpfs", 0, "size=16k"), 0);
+    ScriptedSocket listener = ScriptedSocket::listener(kServer, 21);
+    for (const auto& [replies, told] : {std::pair{"150 " + std::to_string(small.size()) + "\r\n226 done\r\n", "3"},
+                                        std::pair{"150 Opening\r\n"s, "2"}}) {
+        auto result = start_ftp(false);
+        ScriptedSocket control = listener.accept();
+        greet(control);
+        EXPECT_EQ(control.exchange("200 binary\r\n"), "PORT 127,1,2,3,26,133");
+        EXPECT_EQ(control.exchange("200 noted\r\n"), "RETR K1T");
+        control.send(replies);
+        ScriptedSocket data{SOCK_STREAM, kServer, 0};
+        ASSERT_TRUE(data.connect(ScriptedSocket::endpoint("127.1.2.3", 6789)));
+        data.send(small);
+        data.close();
+
+        EXPECT_EQ(control.exchange(""), "QUIT FALSE");
+        control.close();
+        EXPECT_EQ(result.get(), kFailed);
+        const std::string printed = console.take();
+        EXPECT_PRED2(contains, printed, "FTP Invalid ROM Image Write Operation"s + told + " \r\n");
+        EXPECT_FALSE(contains(printed, "FTP Rom Image is not Valid"));
+    }
+    umount("/home");
+}
+
+// A server whose queue of connections is full drops the board's SYN.
+TEST_F(UpgradeClient, FtpTellsEachPollOfAConnectionThatDoesNotCome) {
+    sim::clock::set_speed(100);
+    ScriptedSocket listener = ScriptedSocket::listener(kServer, 21);
+    std::vector<ScriptedSocket> waiting;
+    for (int queued = 0; queued < 3; ++queued) {
+        ASSERT_TRUE(waiting.emplace_back(SOCK_STREAM, kServer, 0).connect(ScriptedSocket::endpoint(kServer, 21)));
+    }
+    EXPECT_EQ(start_ftp(false).get(), kFailed);
+    const std::string printed = console.take();
+    EXPECT_PRED2(contains, printed, "\r\n FTP connect error [Is_Connected]\r\n FTP connect error [Is_Connected]\r\n");
+    EXPECT_PRED2(contains, printed, "connected fail [err = 110]");
 }
 
 TEST_F(UpgradeClient, FtpGivesUpOnWhatItDoesNotExpect) {

@@ -250,6 +250,10 @@ TEST_F(WebServer, FaultLog) {
                                                      end);
     EXPECT_PRED2(contains, view("&FILEDUMP_OPT=on"), "[checked||] %s === Fault Time : 1\n<BR>\r=== Fault");
     EXPECT_EQ(view("&FILEDUMP_OPT=on&LOG_CLEAR=1"), "%n 5% 0 [checked||] %s No S/W fault log<BR>" + end);
+    const std::string told = console.take();
+    for (const char* text :
+         {"Http_Reset_Log = [fd=", ", opt=3]\r\n", ", opt=4]\r\n", "close file[", "remove file[0]\r\n"})
+        EXPECT_PRED2(contains, told, text);
 
     put("/home/http/log.htm", std::string(2049, ' '));
     EXPECT_EQ(post("LOGVIEW=1"), "log.htm");

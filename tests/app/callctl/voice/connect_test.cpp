@@ -60,19 +60,29 @@ TEST_F(DspStart, AcceptsOnlyAVersionWithThreeNumbers) {
 using DirectCommands = VoiceTest;
 
 TEST_F(DirectCommands, ALateOrRepeatedAnswerDisturbsNoOtherRequest) {
-    ASSERT_EQ(core::dctl_writeRegMDII(32 + 1, 32 + 4, 0x01E1), 0);
+    ASSERT_EQ(core::dctl_writeRegMDII(32 + 1, 32 + 4, 0x01E1, kAnswerTimeMs), 0);
     EXPECT_EQ(dsp_commands("9330"), Lines{"9330 0000 0001 0004 01E1 0000"});
 
     // The answer comes after its caller has given up, while the library waits for one on the same channel.
     dsp().add_fault({.kind = Fault::kDelay, .function = 0x9331, .delay = std::chrono::milliseconds{2300}});
     dsp().add_fault({.kind = Fault::kDelay, .function = 0x0010, .delay = std::chrono::milliseconds{600}});
-    EXPECT_EQ(core::dctl_readRegMDII(1, 4), 0xFFFF);
-    EXPECT_TRUE(contains(console_.take(), "DSP does not respond to command(0x9331"));
+    EXPECT_EQ(core::dctl_readRegMDII(1, 4, kAnswerTimeMs + 1000), 0xFFFF);
+    const std::string warned = console_.take();
+    EXPECT_TRUE(contains(warned, "DSP does not respond to command(0x9331") && contains(warned, "for 2000 ms"))
+        << warned;
     Dctl_Create_Channel(0);
     EXPECT_TRUE(has_connection(0));
 
     dsp().add_fault({.kind = Fault::kRepeat, .function = 0x9331, .times = Fault::kAlways});
-    for (int read = 0; read < 300; ++read) ASSERT_EQ(core::dctl_readRegMDII(1, 4), 0x01E1) << read;
+    for (int read = 0; read < 300; ++read) ASSERT_EQ(core::dctl_readRegMDII(1, 4, kAnswerTimeMs), 0x01E1) << read;
+}
+
+// The PHY's accesses share one time among their retries.
+TEST_F(DirectCommands, AnMdioAccessWaitsNoLongerThanItIsGiven) {
+    dsp().add_fault({.kind = Fault::kDelay, .function = 0x9331, .delay = std::chrono::milliseconds{900}});
+    EXPECT_EQ(core::dctl_readRegMDII(1, 4, 300), 0xFFFF);
+    const std::string warned = console_.take();
+    EXPECT_TRUE(contains(warned, "DSP does not respond to command(0x9331") && contains(warned, "for 300 ms")) << warned;
 }
 
 TEST_F(DirectCommands, TakesWhatFitsOfALongAnswer) {
@@ -96,7 +106,7 @@ TEST_F(DirectCommands, TakesWhatFitsOfALongAnswer) {
 TEST_F(DirectCommands, AlertsAndRefusalsBecomeAlarms) {
     dsp().raise_alert(0x1234);
     dsp().add_fault({.function = 0x9330, .status = 0x42});
-    ASSERT_EQ(core::dctl_writeRegMDII(1, 4, 0), 0);
+    ASSERT_EQ(core::dctl_writeRegMDII(1, 4, 0, kAnswerTimeMs), 0);
     checkDspAlarm();
     EXPECT_EQ(events(), (Lines{"0: 146 01 01 03 02 01 FF 03 02 12 34", "0: 146 01 01 05 02 01 FF 03 02 00 42"}));
 }

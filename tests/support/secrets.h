@@ -1,0 +1,82 @@
+// A password that a test can look for in its own memory. The test holds it only masked, so that it keeps no copy
+// itself; what it types must be zeroed before it looks.
+#pragma once
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/descriptor.h"
+
+namespace gw::test {
+
+inline constexpr uint8_t kSecretMask = 0x5A;
+inline constexpr size_t kSecretSize = 40;
+inline constexpr auto kMaskedSecret = [] {
+    constexpr char kSecret[] = "tail0of0a0long0console0password0to0finds";
+    static_assert(sizeof kSecret == kSecretSize + 1);
+    std::array<uint8_t, kSecretSize> masked{};
+    for (size_t i = 0; i < kSecretSize; ++i) masked[i] = static_cast<uint8_t>(kSecret[i] ^ kSecretMask);
+    return masked;
+}();
+
+inline void append_secret(std::string& keys) {
+    for (const uint8_t byte : kMaskedSecret) keys += static_cast<char>(byte ^ kSecretMask);
+}
+
+// As the settings keep a password.
+inline std::string secret_hash() {
+    std::array<char, kSecretSize> secret{};
+    for (size_t i = 0; i < kSecretSize; ++i) secret[i] = static_cast<char>(kMaskedSecret[i] ^ kSecretMask);
+    std::array<char, crypto_pwhash_argon2id_STRBYTES> hash{};
+    const int result = crypto_pwhash_argon2id_str(hash.data(), secret.data(), secret.size(), 3, 2 << 20);
+    sodium_memzero(secret.data(), secret.size());
+    return result == 0 ? hash.data() : "";
+}
+
+// Whether the secret's last 24 characters are in the heap or any other writable memory but the main stack. A freed
+// block keeps all but its first 16 bytes. Mappings of a GiB or more are a sanitizer's shadow, and are skipped.
+inline bool secret_in_memory() {
+    constexpr size_t kTail = 24;
+    constexpr uintptr_t kLargest = uintptr_t{1} << 30;
+    constexpr size_t kPiece = 1 << 20;
+    const auto tail = std::span{kMaskedSecret}.last(kTail);
+    const auto holds_tail = [&](const uint8_t* at) {
+        for (size_t i = 0; i < kTail; ++i) {
+            if ((at[i] ^ kSecretMask) != tail[i]) return false;
+        }
+        return true;
+    };
+
+    std::ifstream maps{"/proc/self/maps"};
+    const platform::Descriptor memory{::open("/proc/self/mem", O_RDONLY | O_CLOEXEC)};
+    std::vector<uint8_t> bytes(kPiece + kTail);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0;
+        uintptr_t end = 0;
+        std::array<char, 5> permissions{};
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &start, &end, permissions.data()) != 3) continue;
+        if (permissions[0] != 'r' || permissions[1] != 'w' || line.ends_with("[stack]") || end - start >= kLargest)
+            continue;
+        // The pieces overlap, so that a secret across a border is seen.
+        for (uintptr_t at = start; at < end; at += kPiece) {
+            const size_t wanted = std::min<uintptr_t>(end - at, kPiece + kTail - 1);
+            const ssize_t count = ::pread(memory.get(), bytes.data(), wanted, static_cast<off_t>(at));
+            for (ssize_t offset = 0; offset + static_cast<ssize_t>(kTail) <= count; ++offset) {
+                if (holds_tail(&bytes[static_cast<size_t>(offset)])) return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace gw::test
