@@ -79,4 +79,15 @@ inline bool secret_in_memory() {
     return false;
 }
 
+// Whether the search finds a copy in the heap: where /proc/self/mem cannot be read, as under an emulator that maps
+// the program elsewhere, it would find nothing and prove nothing.
+inline bool secret_found_when_planted() {
+    std::vector<char> planted(kSecretSize);
+    for (size_t i = 0; i < kSecretSize; ++i) planted[i] = static_cast<char>(kMaskedSecret[i] ^ kSecretMask);
+    asm volatile("" : : "r"(planted.data()) : "memory");  // the copy is in memory before the search
+    const bool found = secret_in_memory();
+    sodium_memzero(planted.data(), planted.size());
+    return found;
+}
+
 }  // namespace gw::test

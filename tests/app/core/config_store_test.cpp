@@ -224,6 +224,7 @@ TEST(Settings, AMissingOrEmptyOneGivesNothingAndAHashFitsTheStore) {
 }
 
 TEST(Settings, APasswordIsHashedAndCheckedWithoutACopy) {
+    ASSERT_TRUE(test::secret_found_when_planted());
     std::array<char, test::kSecretSize> typed{};  // on the stack, which is not searched
     for (size_t i = 0; i < typed.size(); ++i) typed[i] = static_cast<char>(test::kMaskedSecret[i] ^ test::kSecretMask);
     const std::string_view password{typed.data(), typed.size()};

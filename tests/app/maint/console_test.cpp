@@ -215,6 +215,7 @@ TEST_F(Console, ATypedPasswordLeavesNoCopy) {
     std::ofstream{"/etc/gateway.conf", std::ios::app} << "console_password=" << test::secret_hash() << "\n";
     core::load_settings();
 
+    ASSERT_TRUE(test::secret_found_when_planted());
     // The second password is typed ahead, and dropped when the shell ends.
     std::string keys;
     keys.reserve(200);
