@@ -72,7 +72,9 @@ inline bool secret_in_memory() {
             const size_t wanted = std::min<uintptr_t>(end - at, kPiece + kTail - 1);
             const ssize_t count = ::pread(memory.get(), bytes.data(), wanted, static_cast<off_t>(at));
             for (ssize_t offset = 0; offset + static_cast<ssize_t>(kTail) <= count; ++offset) {
-                if (holds_tail(&bytes[static_cast<size_t>(offset)])) return true;
+                if (!holds_tail(&bytes[static_cast<size_t>(offset)])) continue;
+                sodium_memzero(bytes.data(), bytes.size());  // or the next search finds this copy, kept in quarantine
+                return true;
             }
         }
     }
