@@ -48,8 +48,8 @@ using namespace abi;
 constexpr uint32_t kBoard = ipv4(10, 10, 10, 253);
 constexpr uint16_t kFirstPort = 8002;
 constexpr int kRounds = 15;
-constexpr int kRunsInRound = 3;
-constexpr long kPackets = 10000;
+constexpr int kRunsInRound = 10;
+constexpr long kPackets = 2000;
 constexpr long kFrameSize = 14 + 20 + 8 + 172;
 constexpr long kSrtpTagSize = 10;
 
@@ -166,7 +166,7 @@ void start(const Stream& stream, long packets) {
 }
 
 // The emulator translates code when it first runs, so each way is run briefly before it is measured.
-void warm_up(const Stream& stream) { start(stream, kPackets / 10); }
+void warm_up(const Stream& stream) { start(stream, kPackets); }
 
 // Whose count tells that a packet has been treated.
 enum class Last { kArrival, kDeparture };
