@@ -92,19 +92,21 @@ long number_in(std::string_view text) {
     return number;
 }
 
-// Of /proc/net/snmp: the IP layer counts a packet just before the first hook.
+// Of /proc/net/snmp: the IP layer counts a packet just before the first hook. The file is read while a run is watched,
+// so it is parsed no further than needed: its first line names the IP counters, the second gives them.
 long ip_received(std::string_view snmp) {
-    std::istringstream lines{std::string{snmp}};
-    for (std::string names, values; std::getline(lines, names) && std::getline(lines, values);) {
-        std::istringstream name_words{names};
-        std::istringstream value_words{values};
-        std::string name;
-        std::string value;
-        while (name_words >> name && value_words >> value) {
-            if (name == "InReceives" && names.starts_with("Ip:")) return std::stol(value);
-        }
+    constexpr std::string_view kNames = "Ip: Forwarding DefaultTTL InReceives ";
+    const size_t values = snmp.find("\nIp: ");
+    if (!snmp.starts_with(kNames) || values == std::string_view::npos) sim::fail("the kernel counts no IP packets");
+
+    const char* at = snmp.data() + values + 5;
+    const char* const end = snmp.data() + snmp.size();
+    long number = -1;
+    for (int column = 0; column < 3 && at < end; ++column) {
+        while (at < end && *at == ' ') ++at;
+        at = std::from_chars(at, end, number).ptr;
     }
-    sim::fail("the kernel counts no IP packets");
+    return number;
 }
 
 struct Counts {
@@ -171,19 +173,21 @@ void warm_up(const Stream& stream) { start(stream, kPackets); }
 // Whose count tells that a packet has been treated.
 enum class Last { kArrival, kDeparture };
 
-// The time from the first packet's arrival at the IP layer to the last one's, or to its departure from eth1. Neither
+// The time from the first packet's entry into eth0 to the last one's arrival at the IP layer, or to its departure from
+// eth1. Neither
 // pktgen's own time nor that of its control file will do: the first ends when the generator has sent its packets,
 // which may be before the kernel has treated them all, and the second goes in steps of 100 ms. This thread watches on
 // the second processor, while pktgen and all that its packets cause run on the first; when the host stalls the guest
 // in a software interrupt, the kernel leaves the interrupt's later work to a thread on the first processor, and the
 // two share it.
 double run_microseconds(const Stream& stream, Last last) {
+    PolledFile generated_packets{"/sys/class/net/eth0/statistics/rx_packets"};
     PolledFile arrivals{"/proc/net/snmp"};
     PolledFile departures{"/sys/class/net/eth1/statistics/tx_packets"};
     const auto count = [&](Last which) {
         return which == Last::kArrival ? ip_received(arrivals.read()) : number_in(departures.read());
     };
-    const long arrived = count(Last::kArrival);
+    const long before_first = number_in(generated_packets.read());
     const long treated = count(last);
 
     using Clock = std::chrono::steady_clock;
@@ -196,7 +200,7 @@ double run_microseconds(const Stream& stream, Last last) {
             if (generated && deadline == Clock::time_point::max()) deadline = Clock::now() + std::chrono::seconds{2};
             return Clock::now() < deadline;
         };
-        while (count(Last::kArrival) == arrived && waiting()) {
+        while (number_in(generated_packets.read()) == before_first && waiting()) {
         }
         first = Clock::now();
         while (count(last) - treated < kPackets && waiting()) {
