@@ -5,7 +5,7 @@
 //     const Comparison relay{"relay_rtp", "floor_copy_checksum", 5.0};
 //
 // A case reports its time per iteration. One that measures something else (a rate, a size) sets the counter "figure"
-// and gives the unit as its label.
+// and gives the unit as its label; one whose figure comes from rounds of its own may set the counter "spread" too.
 #pragma once
 
 namespace gw::bench {
@@ -19,6 +19,9 @@ struct Comparison {
 
     // Against a fixed limit, in the case's own unit.
     Comparison(const char* name, double limit);
+
+    // Alone: a figure that others are measured above.
+    explicit Comparison(const char* name);
 };
 
 }  // namespace gw::bench

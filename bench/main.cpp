@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -13,13 +15,14 @@ namespace {
 
 struct Row {
     std::string name;
-    std::string reference;  // empty: `goal` is a fixed limit
+    std::string reference;  // empty: `goal` is a fixed limit, or none when it is 0
     double goal = 0;
 };
 
 struct Figure {
     double value = 0;
     std::string unit;
+    double spread = 0;  // 0 when the case has not told one
 };
 
 std::vector<Row>& rows() {
@@ -38,7 +41,9 @@ public:
             if (run.error_occurred) {
                 failed = true;
             } else if (const auto own = run.counters.find("figure"); own != run.counters.end()) {
-                figures[run.run_name.function_name] = {own->second.value, run.report_label};
+                const auto spread = run.counters.find("spread");
+                figures[run.run_name.function_name] = {own->second.value, run.report_label,
+                                                       spread == run.counters.end() ? 0 : spread->second.value};
             } else {
                 figures[run.run_name.function_name] = {run.GetAdjustedRealTime(),
                                                        benchmark::GetTimeUnitString(run.time_unit)};
@@ -50,6 +55,22 @@ public:
     bool failed = false;
 };
 
+// "126.7 us", or with a spread "3.12 ±0.40 us"; the number right-aligned in ten characters, or thirteen with a spread.
+std::string text_of(const Figure& figure) {
+    std::array<char, 64> number{};
+    int length = 0;
+    if (figure.spread > 0) {
+        length = std::snprintf(number.data(), number.size(), "%.2f \u00B1%.2f", figure.value, figure.spread) - 1;
+    } else {
+        length = std::snprintf(number.data(), number.size(), "%.1f", figure.value);
+    }
+    std::array<char, 96> text{};
+    const int width = figure.spread > 0 ? 13 : 10;
+    std::snprintf(text.data(), text.size(), "%*s%s %-6s", std::max(width - length, 0), "", number.data(),
+                  figure.unit.c_str());
+    return text.data();
+}
+
 void print_table(const std::map<std::string, Figure>& figures) {
     std::printf("\n%-26s %17s   %-26s %17s %7s  %s\n", "case", "figure", "reference", "", "ratio", "goal");
     for (const Row& row : rows()) {
@@ -57,13 +78,16 @@ void print_table(const std::map<std::string, Figure>& figures) {
         const auto other = figures.find(row.reference);
         const bool fixed = row.reference.empty();
         if (own == figures.end() || (!fixed && other == figures.end())) continue;
+        if (fixed && row.goal == 0) {
+            std::printf("%-26s %s\n", row.name.c_str(), text_of(own->second).c_str());
+            continue;
+        }
 
         const Figure reference = fixed ? Figure{row.goal, own->second.unit} : other->second;
         const double ratio = own->second.value / reference.value;
         const double goal = fixed ? 1 : row.goal;
-        std::printf("%-26s %10.1f %-6s   %-26s %10.1f %-6s %7.2f", row.name.c_str(), own->second.value,
-                    own->second.unit.c_str(), fixed ? "limit" : row.reference.c_str(), reference.value,
-                    reference.unit.c_str(), ratio);
+        std::printf("%-26s %s   %-26s %s %7.2f", row.name.c_str(), text_of(own->second).c_str(),
+                    fixed ? "limit" : row.reference.c_str(), text_of(reference).c_str(), ratio);
         if (goal > 0) std::printf("  at most %.2f%s", goal, ratio <= goal ? "" : ": MISSED");
         std::printf("\n");
     }
@@ -76,6 +100,8 @@ Comparison::Comparison(const char* name, const char* reference, double goal) {
 }
 
 Comparison::Comparison(const char* name, double limit) { rows().push_back({name, "", limit}); }
+
+Comparison::Comparison(const char* name) { rows().push_back({name, "", 0}); }
 
 }  // namespace gw::bench
 

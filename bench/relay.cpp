@@ -60,7 +60,8 @@ void floor_copy_checksum(benchmark::State& state) {
 BENCHMARK(relay_rtp);
 BENCHMARK(relay_rtp_32);
 BENCHMARK(floor_copy_checksum);
-const Comparison one_stream{"relay_rtp", "floor_copy_checksum", 5.0};
+// No goal: beside the floor this measures the simulated kernel's boundary, which the product does not have.
+const Comparison one_stream{"relay_rtp", "floor_copy_checksum"};
 const Comparison many_streams{"relay_rtp_32", "relay_rtp", 1.2};
 
 }  // namespace
