@@ -174,12 +174,11 @@ void warm_up(const Stream& stream) { start(stream, kPackets); }
 enum class Last { kArrival, kDeparture };
 
 // The time from the first packet's entry into eth0 to the last one's arrival at the IP layer, or to its departure from
-// eth1. Neither
-// pktgen's own time nor that of its control file will do: the first ends when the generator has sent its packets,
-// which may be before the kernel has treated them all, and the second goes in steps of 100 ms. This thread watches on
-// the second processor, while pktgen and all that its packets cause run on the first; when the host stalls the guest
-// in a software interrupt, the kernel leaves the interrupt's later work to a thread on the first processor, and the
-// two share it.
+// eth1. Neither pktgen's own time nor that of its control file will do: the first ends when the generator has sent its
+// packets, which may be before the kernel has treated them all, and the second goes in steps of 100 ms. This thread
+// watches on the second processor, while pktgen and all that its packets cause run on the first; when the host stalls
+// the guest in a software interrupt, the kernel leaves the interrupt's later work to a thread on the first processor,
+// and the two share it.
 double run_microseconds(const Stream& stream, Last last) {
     PolledFile generated_packets{"/sys/class/net/eth0/statistics/rx_packets"};
     PolledFile arrivals{"/proc/net/snmp"};
