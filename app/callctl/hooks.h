@@ -24,7 +24,6 @@ void ppp_enable(Port circuit);
 void ppp_disable(Port circuit);
 void ppp_store_data_to_tmpbuf(Port circuit, Bytes first_part);
 void ppp_xferdata(Port circuit, Bytes data);
-void ppp_discard_first_part(Port circuit);
 
 // Defined by layer 3.
 

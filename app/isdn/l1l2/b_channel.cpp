@@ -76,8 +76,6 @@ void ppp_store_data_to_tmpbuf(uint8_t circuit, Bytes first_part) {
     if (circuit < core::kMaxChannels) bch_data_buffer[line_of(circuit)].assign(first_part.begin(), first_part.end());
 }
 
-void ppp_discard_first_part(uint8_t circuit) { ppp_store_data_to_tmpbuf(circuit, {}); }
-
 void ppp_xferdata(uint8_t circuit, Bytes data) {
     if (circuit >= core::kMaxChannels) return;
     std::vector<uint8_t> frame = std::exchange(bch_data_buffer[line_of(circuit)], {});

@@ -16,7 +16,6 @@ void ppp_disable(uint8_t circuit);
 // its first part.
 void ppp_store_data_to_tmpbuf(uint8_t circuit, Bytes first_part);
 void ppp_xferdata(uint8_t circuit, Bytes data);
-void ppp_discard_first_part(uint8_t circuit);
 
 // Passes at most one received frame of each line to the KORB. On the layer-1 thread.
 void ISDB_L2RxBCHDataService();

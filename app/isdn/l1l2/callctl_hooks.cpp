@@ -26,6 +26,4 @@ void ppp_store_data_to_tmpbuf(Port circuit, Bytes first_part) { isdn::ppp_store_
 
 void ppp_xferdata(Port circuit, Bytes data) { isdn::ppp_xferdata(circuit, data); }
 
-void ppp_discard_first_part(Port circuit) { isdn::ppp_discard_first_part(circuit); }
-
 }  // namespace gw::callctl

@@ -130,7 +130,6 @@ void L1_EnableAllISACInterrupts() { above.calls.emplace_back("unmask"); }
 void ppp_enable(Port circuit) { note("data on", circuit); }
 void ppp_disable(Port circuit) { note("data off", circuit); }
 void ppp_store_data_to_tmpbuf(Port circuit, Bytes first_part) { note("keep", circuit, first_part); }
-void ppp_discard_first_part(Port circuit) { note("discard", circuit); }
 void ppp_xferdata(Port circuit, Bytes data) { note("send", circuit, data); }
 void ISDB_Q931CmdProcess(Port circuit, uint8_t code, Bytes body) {
     note("q931 " + std::to_string(code), circuit, body);
