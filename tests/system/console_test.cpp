@@ -34,7 +34,7 @@ TEST(Console, AnEngineerWorksOnTheSerialLine) {
     const std::string threads = run(console, "ts");
     const size_t shell_thread = threads.find(", entry=Maint_Task");
     const size_t pid = threads.rfind('=', shell_thread) + 1;
-    EXPECT_PRINTS(console, "ts " + threads.substr(pid, shell_thread - pid), threads.substr(pid, shell_thread - pid));
+    EXPECT_PRINTS(console, "ts " + threads.substr(pid, shell_thread - pid), "\nSP-dump Start:\n");
     EXPECT_PRINTS(console, "ts 99999", "error=-210");
     run(console, "sys echo from $((6 * 7))");
     EXPECT_TRUE(board.wait_for_log("from 42"));
