@@ -166,6 +166,15 @@ template <typename Event, typename Handler, size_t N, size_t Rows, size_t Column
     return table;
 }
 
+// The handler of the cell at a state's row and an event's column, or the table's default where it has no column for
+// the event. Every layer-3 table is served through this.
+template <typename Handler, size_t Handlers, size_t Rows, size_t Columns>
+[[nodiscard]] constexpr Handler* handler_of(const std::array<Handler*, Handlers>& handlers,
+                                            const std::array<std::array<uint8_t, Columns>, Rows>& jumps, size_t row,
+                                            std::optional<size_t> column) {
+    return handlers[column ? jumps[row][*column] : 0];
+}
+
 // The rows of the call's tables. A call is never in another state; should it be, it reads as null.
 // clang-format off
 inline constexpr std::array<CallState, 17> kNetworkRows{

@@ -162,12 +162,8 @@ constexpr auto Layer3CcNSMessageJumpTable = jump_table(kKorbMessageCells, kNetwo
 
 void L3_NS_ServMpMessage(Call& call, const Message& message) {
     const auto column = CC_ArrangeMessageTo0Base(message.type);
-    if (!column) {
-        L3_CcNSUnexpectedMessage(call, message);
-        core::mt_printf("\aInvalid Message Type on L3_ServCcMessage(%d)\r\n", raw(message.type));
-        return;
-    }
-    Layer3CcNSMessageFuncTable[Layer3CcNSMessageJumpTable[network_row(call.state)][*column]](call, message);
+    handler_of(Layer3CcNSMessageFuncTable, Layer3CcNSMessageJumpTable, network_row(call.state), column)(call, message);
+    if (!column) core::mt_printf("\aInvalid Message Type on L3_ServCcMessage(%d)\r\n", raw(message.type));
 }
 
 }  // namespace gw::isdn::l3

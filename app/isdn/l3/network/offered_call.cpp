@@ -84,7 +84,7 @@ void L3_NT_SubProcessIndProcess(Call& call, Indication indication, const Message
     const auto column = column_of(kIndications, indication);
     if (!column) return;
     const uint8_t row = L3_GlobalProcStateConvTbl[raw(call.state.load())];
-    Layer3GlobProcIndFuncTable[Layer3GlobProcIndJumpTable[row][*column]](call, message);
+    handler_of(Layer3GlobProcIndFuncTable, Layer3GlobProcIndJumpTable, row, column)(call, message);
 }
 
 void withdraw_offer(Call& call, const Message& event) {

@@ -293,7 +293,7 @@ bool L3_MessageWrongCESProcess(Call& call, const Message& message) {
 void L3_NT_GlobalMessageProcess(Call& call, const Message& message) {
     const auto column = L3_NT_ArrangeMessageTo0Base(message.type);
     if (!column) return L3_L2UnexpectedMessage(call, message);
-    Layer3L2NSMessageFuncTable[Layer3L2NSMessageJumpTable[network_row(call.state)][*column]](call, message);
+    handler_of(Layer3L2NSMessageFuncTable, Layer3L2NSMessageJumpTable, network_row(call.state), column)(call, message);
 }
 
 }  // namespace gw::isdn::l3

@@ -167,7 +167,7 @@ constexpr auto Layer3IndivProcReqJumpTable = jump_table(kRequestCells, kProcessR
 
 void run_request(Terminal terminal, uint8_t request, const Message& message) {
     const auto column = column_of(kRequests, static_cast<Request>(request));
-    Layer3IndivProcReqFuncTable[column ? Layer3IndivProcReqJumpTable[process_row(terminal.process)][*column] : 0](
+    handler_of(Layer3IndivProcReqFuncTable, Layer3IndivProcReqJumpTable, process_row(terminal.process), column)(
         terminal, message);
 }
 
@@ -355,15 +355,14 @@ void L3_NT_SubProcMessageProcess(Call& call, const Message& message) {
     Process* const process = started_process(call, message.tei);
     if (process == nullptr) return;
     const auto column = column_of(L3_L2ToIndMsgConvTbl, message.type);
-    const uint8_t slot = column ? Layer2IndivProcMessageJumpTable[process_row(*process)][*column] : 0;
-    Layer2IndivProcMessageFuncTable[slot](Terminal{call, *process}, message);
+    handler_of(Layer2IndivProcMessageFuncTable, Layer2IndivProcMessageJumpTable, process_row(*process), column)(
+        Terminal{call, *process}, message);
 }
 
 void L3_NT_IndProcTimeOutProcess(Call& call, uint8_t tei, TimerId id, Run run) {
     if (Process* const process = L3_GetSubProcess(call, tei)) {
         const auto column = column_of(kTimers, id);
-        if (!column) return;
-        kTimeoutFuncTable[kTimeoutJumpTable[process_row(*process)][*column]](Terminal{call, *process}, run);
+        handler_of(kTimeoutFuncTable, kTimeoutJumpTable, process_row(*process), column)(Terminal{call, *process}, run);
     }
 }
 

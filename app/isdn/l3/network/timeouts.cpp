@@ -77,9 +77,7 @@ constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kNetworkRows, kTimers);
 
 void L3_NT_TimeOutProcess(Call& call, TimerId id, Run run) {
     trace_network_timeout(call, id, run);
-    if (const auto column = column_of(kTimers, id)) {
-        kTimeoutFuncTable[kTimeoutJumpTable[network_row(call.state)][*column]](call, run);
-    }
+    handler_of(kTimeoutFuncTable, kTimeoutJumpTable, network_row(call.state), column_of(kTimers, id))(call, run);
 }
 
 }  // namespace gw::isdn::l3

@@ -161,7 +161,7 @@ void L3_US_ServMpMessage(Call& call, const Message& message) {
 
     const size_t row = user_row(call.state);
     if (!L3_US_CheckMPMessage(row, *column, call)) return;
-    Layer3CcUSMessageFuncTable[Layer3CcUSMessageJumpTable[row][*column]](call, message);
+    handler_of(Layer3CcUSMessageFuncTable, Layer3CcUSMessageJumpTable, row, column)(call, message);
 }
 
 void disconnect(Call& call, Cause cause) {

@@ -260,7 +260,7 @@ void serve_network_message(Call& call, const Message& message) {
         L3_Printf("Invalid Message Type on L3_DlDataIndProc(%d)\r\n", raw(message.type));
         return L3_L2UnexpectedMessage(call, message);
     }
-    Layer3L2USMessageFuncTable[Layer3L2USMessageJumpTable[user_row(call.state)][*column]](call, message);
+    handler_of(Layer3L2USMessageFuncTable, Layer3L2USMessageJumpTable, user_row(call.state), column)(call, message);
 }
 
 }  // namespace gw::isdn::l3

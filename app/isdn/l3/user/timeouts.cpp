@@ -78,9 +78,7 @@ constexpr auto kTimeoutJumpTable = jump_table(kTimeouts, kUserRows, kTimers);
 void L3_TE_TimeOutProcess(Call& call, TimerId id, Run run) {
     L3_Printf(run == Run::kFirst ? "[%02d]TE-%s(1st) out\r\n" : "[%02d]TE-%s(2nd) out\r\n", call.bch,
               TCONST_NAME[raw(id)]);
-    if (const auto column = column_of(kTimers, id)) {
-        kTimeoutFuncTable[kTimeoutJumpTable[user_row(call.state)][*column]](call, run);
-    }
+    handler_of(kTimeoutFuncTable, kTimeoutJumpTable, user_row(call.state), column_of(kTimers, id))(call, run);
 }
 
 }  // namespace gw::isdn::l3
