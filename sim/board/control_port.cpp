@@ -3,14 +3,13 @@
 #include <malloc.h>
 #include <sys/socket.h>
 
-#include <thread>
-
 #include "app/core/board.h"
 #include "app/isdn/l1l2/timers.h"
 #include "common/abi/netfwd.h"
 #include "platform/proc_files.h"
 #include "sim/control/control.h"
 #include "sim/host/board_link.h"
+#include "sim/host/process.h"
 #include "sim/host/sockets.h"
 #include "sim/kernel/machine.h"
 #include "sim/kernel/syscalls.h"
@@ -85,7 +84,9 @@ std::optional<std::string> control_netfwd(control::Words words) {
 
 }  // namespace
 
-void start_control_port(ControlAnswerer answer) { std::thread{serve, std::move(answer)}.detach(); }
+void start_control_port(ControlAnswerer answer) {
+    start_model_thread("control", [answer = std::move(answer)] { serve(answer); });
+}
 
 void add_board_controls() {
     control::add("proc", control_proc);

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <functional>
-#include <thread>
 
 #include "app/core/net/interface.h"
 #include "platform/ethernet_driver.h"
@@ -41,7 +40,7 @@ void follow_eth0_settings() {
                              .nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE};
     check(bind(changes, reinterpret_cast<const sockaddr*>(&groups), sizeof groups), "listening for address changes");
     copy_eth0_settings();
-    std::thread{receive_forever, changes, [](Bytes) { copy_eth0_settings(); }}.detach();
+    start_model_thread("eth0 config", [changes] { receive_forever(changes, [](Bytes) { copy_eth0_settings(); }); });
 }
 
 }  // namespace
@@ -71,9 +70,10 @@ void start_ethernet(EthernetPorts ports) {
     follow_eth0_settings();
     kernel::on_transmit(kernel::Interface::kEth0, sender(wire));
     kernel::on_deliver(sender(stack));
-    std::thread{receive_forever, wire, [](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); }}
-        .detach();
-    std::thread{receive_forever, stack, kernel::send_from_stack}.detach();
+    start_model_thread("eth0 wire", [wire] {
+        receive_forever(wire, [](Bytes frame) { kernel::receive_frame(kernel::Interface::kEth0, frame); });
+    });
+    start_model_thread("eth0 stack", [stack] { receive_forever(stack, kernel::send_from_stack); });
 }
 
 }  // namespace gw::sim

@@ -8,6 +8,7 @@
 #include "sim/clock/clock.h"
 #include "sim/control/control.h"
 #include "sim/host/board_link.h"
+#include "sim/host/process.h"
 #include "sim/kernel/machine.h"
 #include "sim/platform/hardware.h"
 
@@ -80,7 +81,7 @@ void start_gpio(unsigned lines) {
         kernel::with_bus([&] { answer = control_gpio(words); });
         return answer;
     });
-    std::thread{run_watchdog}.detach();
+    start_model_thread("watchdog", run_watchdog);
 }
 
 }  // namespace gw::sim

@@ -2,9 +2,9 @@
 
 #include <sys/socket.h>
 
-#include <thread>
 #include <vector>
 
+#include "sim/host/process.h"
 #include "sim/host/sockets.h"
 
 namespace gw::sim {
@@ -23,7 +23,9 @@ void take_record(Bytes bytes) {
 
 void listen_to_lines(LineListener listener) { listeners.push_back(std::move(listener)); }
 
-void start_line_ports() { std::thread{receive_forever, kLinesFd, take_record}.detach(); }
+void start_line_ports() {
+    start_model_thread("lines", [] { receive_forever(kLinesFd, take_record); });
+}
 
 void send_to_line(unsigned line, LineRecord kind, Bytes data) {
     std::array<uint8_t, kMaxLineRecord + 1> buffer;

@@ -1,8 +1,6 @@
 // gwmain-sim: one powered board in one process, with both modules on the user-space kernel.
 #include <fcntl.h>
 
-#include <thread>
-
 #include "app/gwmain/start_up.h"
 #include "kmod/kernel/kernel.h"
 #include "sim/board/control_port.h"
@@ -15,6 +13,7 @@
 #include "sim/board/transceivers.h"
 #include "sim/clock/clock.h"
 #include "sim/control/control.h"
+#include "sim/host/process.h"
 #include "sim/kernel/machine.h"
 #include "sim/kernel/network.h"
 #include "sim/platform/hardware.h"
@@ -49,7 +48,7 @@ void start_models(const BoardOptions& options) {
 }
 
 void load_modules() {
-    std::thread{run_kernel_timers}.detach();
+    start_model_thread("timers", run_kernel_timers);
     if (if_init() != 0) fail("netfwd did not load");
     if (peb_init() != 0) fail("isdnio did not load");
 }

@@ -6,6 +6,7 @@
 #include "sim/board/gpio.h"
 #include "sim/board/line_ports.h"
 #include "sim/clock/clock.h"
+#include "sim/host/process.h"
 #include "sim/platform/transceiver_bank.h"
 
 namespace gw::sim {
@@ -39,7 +40,7 @@ void start_transceivers() {
     static TransceiverBank& bank = *new TransceiverBank{board_gpio(), send_to_line};
     listen_to_lines([](unsigned line, LineRecord kind, Bytes data) { bank.receive(line, kind, data); });
     control::add("peb", [](control::Words words) { return bank.control(words); });
-    std::thread{run, std::ref(bank)}.detach();
+    start_model_thread("peb", [] { run(bank); });
 }
 
 }  // namespace gw::sim

@@ -1,12 +1,15 @@
 #include "sim/host/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "sim/host/sockets.h"
 
@@ -67,6 +70,32 @@ long peak_resident_kb(pid_t pid) {
     long kilobytes = 0;
     status >> kilobytes;
     return kilobytes;
+}
+
+void start_model_thread(std::string_view name, std::function<void()> run) {
+    std::thread thread{std::move(run)};
+    pthread_setname_np(thread.native_handle(), (std::string{kModelThreadPrefix} + std::string{name}).c_str());
+    thread.detach();
+}
+
+std::map<pid_t, ThreadUsage> thread_usage(pid_t pid) {
+    std::map<pid_t, ThreadUsage> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task", error}) {
+        ThreadUsage usage;
+        std::ifstream comm{task.path() / "comm"};
+        std::getline(comm, usage.name);
+        std::ifstream status{task.path() / "status"};
+        for (std::string word; status >> word;) {
+            if (word == "voluntary_ctxt_switches:") status >> usage.sleeps;
+        }
+        int64_t nanoseconds = -1;  // the first figure of schedstat: time on the processor
+        std::ifstream{task.path() / "schedstat"} >> nanoseconds;
+        if (nanoseconds < 0) continue;  // ended meanwhile, or no statistics
+        usage.processor = std::chrono::nanoseconds{nanoseconds};
+        threads[std::stoi(task.path().filename())] = std::move(usage);
+    }
+    return threads;
 }
 
 int shell_status(int wait_status) {

@@ -3,8 +3,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +43,23 @@ private:
 
 // The most memory that a running process has had resident, its share of libraries counted in full.
 [[nodiscard]] long peak_resident_kb(pid_t pid);
+
+// The simulator's own threads in a board carry names that begin with this; the firmware's keep the program's name. So
+// what the models and the bindings cost the host is told apart from what the firmware costs it.
+inline constexpr std::string_view kModelThreadPrefix = "sim ";
+
+// A thread that runs until the process ends, named kModelThreadPrefix and `name` (at most 11 characters).
+void start_model_thread(std::string_view name, std::function<void()> run);
+
+struct ThreadUsage {
+    std::string name;
+    uint64_t sleeps = 0;  // times that it gave the processor up of its own accord, each a wake-up to come
+    std::chrono::nanoseconds processor{};
+};
+
+// What each thread of a running process has used so far, by thread id: empty when the process is gone, or when the
+// host's kernel keeps no scheduler statistics.
+[[nodiscard]] std::map<pid_t, ThreadUsage> thread_usage(pid_t pid);
 
 struct CommandResult {
     int status = 0;  // as a shell gives it: the exit code, or 128 + the signal

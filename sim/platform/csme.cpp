@@ -8,9 +8,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/descriptor.h"
+#include "sim/host/process.h"
 #include "sim/platform/csme.h"
 
 namespace gw::sim {
@@ -65,7 +65,7 @@ int csme_open() {
     sim::host_end = ends[0];
 
     static std::once_flag started;
-    std::call_once(started, [] { std::thread{sim::run_dsp}.detach(); });
+    std::call_once(started, [] { sim::start_model_thread("dsp", sim::run_dsp); });
     return ends[0];
 }
 
