@@ -13,6 +13,7 @@
 #include "app/syslink/receive_thread.h"
 #include "app/syslink/retransmission_buffers.h"
 #include "app/syslink/sender.h"
+#include "app/syslink/stack_thread.h"
 #include "app/syslink/timers.h"
 #include "app/syslink/transmit_thread.h"
 
@@ -57,6 +58,7 @@ bool prepare_stack(uint32_t flags) {
 
 int ptKTSProtInitialize(uint32_t flags) {
     if (g_started) return 0;
+    if (!StackThread::earlier_runs_have_ended()) return -1;
 
     g_started = prepare_stack(flags) && ptPktRxInitialize() && ptPktTxInitialize();
     if (g_started) return 0;

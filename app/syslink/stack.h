@@ -24,6 +24,9 @@ extern std::atomic<uint8_t> g_ucKORBProtVersion;
 // 0, also when the stack runs already; -1 leaves nothing running. An interface must hold the board's address, and the
 // settings the link's constants. Start and stop belong to one thread.
 [[nodiscard]] int ptKTSProtInitialize(uint32_t flags);
+
+// Waits 50 ms at most for each of the stack's threads. One that is still busy then ends by itself after its pass,
+// which goes on with what every run shares; until it has ended, a start waits 50 ms for it and then gives -1.
 int ptKTSProtTerminate();
 
 // The first half of the start: everything but the two sides, with their sockets and threads. False without the

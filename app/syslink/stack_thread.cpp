@@ -13,6 +13,9 @@ constexpr uint32_t kStartStepMs = 1;
 constexpr int kStopSteps = 10;
 constexpr uint32_t kStopStepMs = 5;
 
+// Threads of every run, from their creation to the end of their last pass.
+std::atomic<int> g_unfinished_threads{0};
+
 }  // namespace
 
 bool StackThread::open_queue(PtMsgQMode mode) {
@@ -22,6 +25,7 @@ bool StackThread::open_queue(PtMsgQMode mode) {
 
 bool StackThread::start(bool (*pass)()) {
     run_ = std::make_shared<Run>();
+    ++g_unfinished_threads;
     thread_ = core::UT_ThreadCreate(
         [run = run_, name = name_, pass] {
             core::setthreadname(name);
@@ -30,8 +34,10 @@ bool StackThread::start(bool (*pass)()) {
             }
             core::delthreadname();
             run->active = false;
+            --g_unfinished_threads;
         },
         kStackBytes);
+    if (!thread_) --g_unfinished_threads;
     for (int step = 0; thread_ && !run_->active && step < kStartSteps; ++step) ptTmrMSleep(kStartStepMs);
     return static_cast<bool>(thread_);
 }
@@ -58,6 +64,13 @@ void StackThread::stop() {
     } else {
         core::UT_ThreadJoin(thread_);
     }
+}
+
+// Another 50 ms holds a whole pass of a thread that is merely slow: a 30 ms socket wait and a 10 ms pause, besides its
+// work. One that is still busy after that is stuck.
+bool StackThread::earlier_runs_have_ended() {
+    for (int step = 0; g_unfinished_threads > 0 && step < kStopSteps; ++step) ptTmrMSleep(kStopStepMs);
+    return g_unfinished_threads == 0;
 }
 
 Bytes StackThread::receive(PtMsgQBuffer& buffer) const {

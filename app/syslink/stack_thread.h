@@ -19,8 +19,13 @@ public:
     [[nodiscard]] bool start(bool (*pass)());
 
     // Tells the thread to end and waits 50 ms at most. A thread that is still busy then is left to end by itself,
-    // after the pass that it is in.
+    // after the pass that it is in; that pass goes on with what every run shares (the queue's handle, the timers, the
+    // retransmission records), so no stack may start until earlier_runs_have_ended().
     void stop();
+
+    // For a start, once every stack thread has been stopped: true when none of them is still in its pass. One that
+    // is gets 50 ms more to end.
+    [[nodiscard]] static bool earlier_runs_have_ended();
 
     // The next message of its queue; empty when there is none.
     [[nodiscard]] Bytes receive(PtMsgQBuffer& buffer) const;

@@ -1,9 +1,11 @@
 // Sending, resending, receiving and delivering.
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "app/core/ethernet_driver.h"
 #include "app/syslink/retransmission_buffers.h"
@@ -290,6 +292,43 @@ TEST(LinkStack, StopDoesNotWaitForAThreadThatIsStuck) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (has_thread("ptPktRxThread") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(has_thread("ptPktRxThread")) << "once free, it ends after its pass";
+}
+
+// The receive thread is held in a timer callback through a stop and a start. Let go, the callback goes on as a resend
+// does, and arms a timer.
+TEST(LinkStack, AThreadLeftBehindTouchesNothingOfTheNextRun) {
+    static std::promise<void> entered;
+    static std::promise<void> released;
+    static std::promise<void> old_thread_ended;
+    static std::atomic<int> fired_for_the_old_run{0};
+    struct SaysWhenItEnds {
+        ~SaysWhenItEnds() { old_thread_ended.set_value(); }
+    };
+    const PtTmrCallback stuck = [](PtTmrID, uint32_t, uintptr_t) {
+        thread_local const SaysWhenItEnds farewell;
+        entered.set_value();
+        released.get_future().wait();
+        std::ignore = ptTmrRegister({.callback = [](PtTmrID, uint32_t, uintptr_t) { ++fired_for_the_old_run; }});
+    };
+    set_up_board();
+    ASSERT_EQ(ptKTSProtInitialize(0), 0);
+    ASSERT_TRUE(ptTmrRegister({.callback = stuck}));
+    ASSERT_EQ(entered.get_future().wait_for(60s), std::future_status::ready);
+    ptKTSProtTerminate();
+
+    const int restarted = ptKTSProtInitialize(0);
+    released.set_value();
+    ASSERT_EQ(old_thread_ended.get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(restarted, -1) << "the old receive thread was still in its pass";
+    EXPECT_EQ(ptKTSProtInitialize(0), 0) << "it has ended";
+
+    // Timers fire in order of expiry, so by this one's turn one armed by the old thread would have fired.
+    static std::promise<void> probe;
+    ASSERT_TRUE(
+        ptTmrRegister({.milliseconds = 10, .callback = [](PtTmrID, uint32_t, uintptr_t) { probe.set_value(); }}));
+    EXPECT_EQ(probe.get_future().wait_for(60s), std::future_status::ready);
+    ptKTSProtTerminate();
+    EXPECT_EQ(fired_for_the_old_run, 0);
 }
 
 class LinkRunning : public testing::Test {
