@@ -103,11 +103,17 @@ uint16_t modes_up_to_the_wish(uint16_t status, LinkMode wish) {
 template <typename Result, typename Access>
 Result with_retries(Result failed, Access access) {
     const uint32_t start = uptime_ms();
+    const auto time_left = [start]() -> uint32_t {
+        const uint32_t spent = uptime_ms() - start;
+        return spent < kAccessMs ? kAccessMs - spent : 0;
+    };
     Result result = access(kAccessMs);
-    for (int retry = 0; retry < kRetries && result == failed; ++retry) {
-        if (uptime_ms() - start + kPollMs >= kAccessMs) break;
+    for (int retry = 0; retry < kRetries && result == failed && time_left() > kPollMs; ++retry) {
+        // A busy board may sleep past the access's time.
         msleep(kPollMs);
-        result = access(kAccessMs - (uptime_ms() - start));
+        const uint32_t wait_ms = time_left();
+        if (wait_ms == 0) break;
+        result = access(wait_ms);
     }
     return result;
 }

@@ -23,18 +23,18 @@ std::string_view take_piece(std::string_view& line) {
     return piece;
 }
 
-// None when the line holds a piece of more than kMaxWords words.
-std::optional<std::vector<ParArgs>> parse_pieces(std::string_view line) {
-    std::vector<ParArgs> pieces;
+// False when the line holds a piece of more than kMaxWords words. The pieces are parsed in turn in one place, since a
+// line of semicolons has hundreds of them.
+bool pieces_fit(std::string_view line) {
+    ParArgs piece;
     while (!line.empty()) {
-        ParArgs& piece = pieces.emplace_back();
         piece.line = take_piece(line);
         if (!par_parse(piece)) {
             core::mt_printf("** Too many args (max. %zu) **\n\r", kMaxWords);
-            return std::nullopt;
+            return false;
         }
     }
-    return pieces;
+    return true;
 }
 
 std::string usage_line(const T_MAINT_CMD& command) {
@@ -70,12 +70,11 @@ std::optional<ParArgs> run_command(const CommandLine& context, std::string_view 
     }
 
     // A cut command could do what nobody typed, and the line's later pieces may rest on it.
-    auto pieces = parse_pieces(line);
-    if (!pieces) return std::nullopt;
+    if (!pieces_fit(line)) return std::nullopt;
 
     std::optional<ParArgs> unknown;
-    for (size_t next = 0; next < pieces->size(); ++next) {
-        ParArgs& piece = (*pieces)[next];
+    while (!line.empty()) {
+        ParArgs piece{take_piece(line)};
         if (piece.argc() == 0) continue;
         const T_MAINT_CMD* command = find_cmd(context, piece[0]);
         if (command == nullptr) {
@@ -84,7 +83,7 @@ std::optional<ParArgs> run_command(const CommandLine& context, std::string_view 
         }
         unknown.reset();
         command->handler(piece);
-        if (next + 1 < pieces->size() && had_ctrlc()) break;
+        if (!line.empty() && had_ctrlc()) break;
     }
     return unknown;
 }

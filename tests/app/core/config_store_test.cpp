@@ -18,6 +18,23 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/secrets.h"
 
+namespace {
+// The file whose next write is taken and lost, as by a flash that acknowledges what it drops.
+std::atomic<const char*> losing_write_to{nullptr};
+}  // namespace
+
+extern "C" {
+ssize_t __real_write(int fd, const void* data, size_t size);
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    const char* lost = losing_write_to;
+    std::error_code error;
+    if (lost == nullptr || std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error) != lost)
+        return __real_write(fd, data, size);
+    losing_write_to = nullptr;
+    return static_cast<ssize_t>(size);
+}
+}
+
 namespace gw::core {
 namespace {
 
@@ -185,6 +202,17 @@ TEST_F(ConfigStore, ACommitThatCannotWriteSaysSo) {
     EXPECT_EQ(ConfigCommit(), -EROFS);
     EXPECT_EQ(ConfigGetParam("K"), "kept");
     umount(kFirst);
+}
+
+// Only the reload tells that the commit's write did not reach the file.
+TEST_F(ConfigStore, ACommitThatDoesNotReadBackSaysSo) {
+    test::ConsoleCapture console;
+    store("K", "kept");
+    config_set("K", "lost");
+    losing_write_to = kFirst;
+    EXPECT_EQ(ConfigCommit(), -EIO);
+    EXPECT_PRED2(test::contains, console.take(), "-ConfigCommit: config1 does not read back\n\r");
+    EXPECT_EQ(ConfigGetParam("K"), "kept");
 }
 
 TEST_F(ConfigStore, ACommitAfterAFailedLoadLosesNoSetting) {

@@ -22,6 +22,16 @@
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
 
+namespace {
+std::atomic<uint32_t> late_wakeup_ms{0};
+}  // namespace
+
+// Each sleep of the firmware ends this much late, as on a board that is busy.
+extern "C" {
+void __real__ZN2gw4core6msleepEj(uint32_t milliseconds);
+void __wrap__ZN2gw4core6msleepEj(uint32_t milliseconds) { __real__ZN2gw4core6msleepEj(milliseconds + late_wakeup_ms); }
+}
+
 namespace gw::core {
 namespace {
 
@@ -230,16 +240,18 @@ TEST(Phy, IsForcedNegotiatedOrGivenUp) {
     EXPECT_FALSE(getlinkstatus(kLanPort));
 }
 
+// Each is true when the access gave up.
+constexpr std::pair<const char*, bool (*)()> kAccesses[] = {
+    {"read", [] { return readRegMDIO(1, 1) == 0xFFFF; }},
+    {"write", [] { return writeRegMDIO(1, 0, 0) == -1; }},
+    {"link", [] { return !getlinkstatus(kLanPort); }},
+};
+
 // Retries included, one access holds its caller no longer than 5 s.
 TEST(Phy, ASilentDspHoldsAnAccessForFiveSeconds) {
     sim::clock::freeze();
     silent_dsp = true;
-    const std::pair<const char*, bool (*)()> accesses[] = {
-        {"read", [] { return readRegMDIO(1, 1) == 0xFFFF; }},
-        {"write", [] { return writeRegMDIO(1, 0, 0) == -1; }},
-        {"link", [] { return !getlinkstatus(kLanPort); }},
-    };
-    for (const auto& [name, gives_up] : accesses) {
+    for (const auto& [name, gives_up] : kAccesses) {
         const auto start = platform::monotonic();
         EXPECT_TRUE(gives_up()) << name;
         EXPECT_LE(platform::monotonic() - start, 5s) << name;
@@ -247,16 +259,31 @@ TEST(Phy, ASilentDspHoldsAnAccessForFiveSeconds) {
     silent_dsp = false;
 }
 
+// The DSP's commands take 2 s each, and the second sleep between them ends past the 5 s: no command follows it.
+TEST(Phy, AnAccessEndsWithASleepThatRunsPastItsTime) {
+    sim::clock::freeze();
+    silent_dsp = true;
+    late_wakeup_ms = 900;
+    for (const auto& [name, gives_up] : kAccesses) {
+        const auto start = platform::monotonic();
+        EXPECT_TRUE(gives_up()) << name;
+        EXPECT_LE(platform::monotonic() - start, 5s + 10ms + 900ms) << name;
+    }
+    late_wakeup_ms = 0;
+    silent_dsp = false;
+}
+
 }  // namespace
 
+// The DSP's time is its own, and never late.
 uint16_t dctl_readRegMDII(uint32_t phy, uint32_t reg, uint32_t wait_ms) {
-    if (silent_dsp) msleep(std::min(wait_ms, 2000U));
+    if (silent_dsp) platform::sleep(std::chrono::milliseconds{std::min(wait_ms, 2000U)});
     return phy == 1 && phy_registers.contains(reg) ? phy_registers[reg] : 0xFFFF;
 }
 
 // The reset and restart bits clear themselves.
 int dctl_writeRegMDII(uint32_t phy, uint32_t reg, uint16_t value, uint32_t wait_ms) {
-    if (silent_dsp) msleep(std::min(wait_ms, 2000U));
+    if (silent_dsp) platform::sleep(std::chrono::milliseconds{std::min(wait_ms, 2000U)});
     if (phy != 1 || phy_registers.empty()) return -1;
     phy_registers[reg] = reg == 0 ? value & ~0x8200 : value;
     return 0;

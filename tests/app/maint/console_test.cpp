@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "app/core/board.h"
 #include "app/core/config_store.h"
@@ -32,7 +34,28 @@
 
 namespace {
 std::atomic<bool> threads_refused{false};
+
+// Of the blocks that operator new has handed out: the bytes in use, and the most since a case last set it.
+std::atomic<size_t> heap_in_use{0};
+std::atomic<size_t> heap_peak{0};
 }  // namespace
+
+void* operator new(size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc{};
+    const size_t in_use = heap_in_use += malloc_usable_size(block);
+    for (size_t peak = heap_peak; in_use > peak && !heap_peak.compare_exchange_weak(peak, in_use);) {
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    heap_in_use -= malloc_usable_size(block);
+    std::free(block);
+}
+
+void operator delete(void* block, size_t /*size*/) noexcept { operator delete(block); }
 
 // While a case says so, no thread starts, as when there is no memory for its stack.
 extern "C" {
@@ -147,6 +170,33 @@ TEST_F(Console, ALineFindsItsCommands) {
     EXPECT_FALSE(ConfigGetParam("TDMSIDECODEC") == "ULAW");
     expect_rows({{"help tr", "=\r\ntr          [ace] cmd|off          - Set Trace Options\r\n\t    cmd : Enable"},
                  {"bd a b c d e f g h i j k l m n o p q r s t", "** Too many args (max. 20) **"}});
+}
+
+// Held one after another, the pieces of a long line need no more room than a few lines of their own.
+TEST_F(Console, ALineOfManyPiecesTakesTheRoomOfOne) {
+    static int runs = 0;
+    constexpr T_MAINT_CMD kTable[] = {{"n", [](const ParArgs&) { ++runs; }, ""}};
+    const CommandLine context{"> ", kTable};
+    std::string numbered;
+    for (int piece = 0; piece < 799; ++piece) numbered += "n;";
+    const struct {
+        const char* what;
+        std::string line;
+        int runs;
+        std::optional<std::string> unknown;
+    } rows[] = {
+        {"semicolons", std::string(kMaxLine - 1, ';'), 0, ";"},
+        {"commands", numbered + "n", 800, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        runs = 0;
+        const size_t before = heap_peak = heap_in_use.load();
+        const auto unknown = run_command(context, row.line);
+        EXPECT_LT(heap_peak - before, 4 * kMaxLine);
+        EXPECT_EQ(runs, row.runs);
+        EXPECT_EQ(unknown ? std::optional{unknown->line} : std::nullopt, row.unknown);
+    }
 }
 
 TEST_F(Console, ARecallRunsTheLineThatWasListed) {
