@@ -74,8 +74,11 @@ void L3_N8CcConnectAck024(Call& call, const Message& m) {
 }
 
 // A process learns its state only when its first request has been served, so one that is still new gets the digits too.
-void L3_N7CcInfo091(Call& call, const Message& m) { L3_SendInfoAllSubProcess(call, m, kEveryState); }
-void L3_N8_9CcInfo092(Call& call, const Message& m) { L3_SendInfoAllSubProcess(call, m, kEveryState); }
+void pass_to_every_terminal(Call& call, const Message& information) {
+    L3_SendInfoAllSubProcess(call, information, kEveryState);
+}
+void L3_N7CcInfo091(Call& call, const Message& m) { pass_to_every_terminal(call, m); }
+void L3_N8_9CcInfo092(Call& call, const Message& m) { pass_to_every_terminal(call, m); }
 
 void L3_N25CcInfo093(Call& call, const Message& m) {
     L3_SendInfoAllSubProcess(call, m, {N25});
