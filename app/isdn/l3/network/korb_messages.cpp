@@ -74,8 +74,11 @@ void L3_N8CcConnectAck024(Call& call, const Message& m) {
 }
 
 // A process learns its state only when its first request has been served, so one that is still new gets the digits too.
-void L3_N7CcInfo091(Call& call, const Message& m) { L3_SendInfoAllSubProcess(call, m, kEveryState); }
-void L3_N8_9CcInfo092(Call& call, const Message& m) { L3_SendInfoAllSubProcess(call, m, kEveryState); }
+void pass_to_every_terminal(Call& call, const Message& information) {
+    L3_SendInfoAllSubProcess(call, information, kEveryState);
+}
+void L3_N7CcInfo091(Call& call, const Message& m) { pass_to_every_terminal(call, m); }
+void L3_N8_9CcInfo092(Call& call, const Message& m) { pass_to_every_terminal(call, m); }
 
 void L3_N25CcInfo093(Call& call, const Message& m) {
     L3_SendInfoAllSubProcess(call, m, {N25});
@@ -97,10 +100,11 @@ void L3_N9CcRel060(Call& call, const Message&) { withdraw_offer(call, L3_MakeRel
 void L3_N25CcRel061(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
 void L3_N25CcDisc050(Call& call, const Message&) { withdraw_offer(call, L3_MakeReleaseCompMessage()); }
 
-// There is no call to clear, or no room yet for a new one.
-
-void L3_N0CcRel062(Call& call, const Message&) { report(call, L3_MakeReleaseCompMessage()); }
-void L3_N22CcSetup015(Call& call, const Message&) { report(call, L3_MakeReleaseCompMessage()); }
+// There is no call to clear, or no room yet for a new one: the board itself answers the KORB with RELEASE COMPLETE,
+// and the state stays.
+void answer_with_release_complete(Call& call) { report(call, L3_MakeReleaseCompMessage()); }
+void L3_N0CcRel062(Call& call, const Message&) { answer_with_release_complete(call); }
+void L3_N22CcSetup015(Call& call, const Message&) { answer_with_release_complete(call); }
 
 // The terminals' answers end N22, or T312 does.
 void L3_N22CcRelComp069(Call&, const Message&) {}

@@ -173,14 +173,12 @@ void run_request(Terminal terminal, uint8_t request, const Message& message) {
 
 // The terminal's messages. Entering a state stops the timer of the one left.
 
-void L3_N9IAlertingMsg001(Terminal terminal, const Message& m) {
+void alerts(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
     terminal.enter(N7);
 }
-void L3_N25IAlertingMsg002(Terminal terminal, const Message& m) {
-    L3_SendMsgToGlobalProcess(terminal, Indication::kAlerting, m);
-    terminal.enter(N7);
-}
+void L3_N9IAlertingMsg001(Terminal terminal, const Message& m) { alerts(terminal, m); }
+void L3_N25IAlertingMsg002(Terminal terminal, const Message& m) { alerts(terminal, m); }
 
 void L3_N25ICallProceedingMsg003(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kCallProceeding, m);
@@ -190,14 +188,14 @@ void L3_N25ICallProceedingMsg003(Terminal terminal, const Message& m) {
 void L3_N7IProgressMsg005(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
 }
-void L3_N9IProgressMsg006(Terminal terminal, const Message& m) {
+
+// Only the state's own timer runs, T310 in N9 or T304 in N25: it stops, and the state stays.
+void progresses(Terminal terminal, const Message& m) {
     terminal.stop_timers();
     L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
 }
-void L3_N25IProgressMsg007(Terminal terminal, const Message& m) {
-    terminal.stop_timers();
-    L3_SendMsgToGlobalProcess(terminal, Indication::kProgress, m);
-}
+void L3_N9IProgressMsg006(Terminal terminal, const Message& m) { progresses(terminal, m); }
+void L3_N25IProgressMsg007(Terminal terminal, const Message& m) { progresses(terminal, m); }
 
 void connects(Terminal terminal, const Message& m) {
     L3_SendMsgToGlobalProcess(terminal, Indication::kConnect, m);

@@ -246,6 +246,7 @@ TEST_F(NetworkSide, TheKorbIsToldWhenTheLastTerminalLeavesAnOfferedCall) {
     )";
     play(kRinging + rejects + "wait 400 \n K0 < RELEASE #44 \n idle");
     play(kRinging + "wait 400" + rejects + "K0 < RELEASE #44 \n idle");
+    play(kOffered + "64 > 84 SETUP-ACK \n K0 < SETUP-ACK \n wait 400" + rejects + "K0 < RELEASE #44 \n idle");
     play(kRinging + "64 > ESTABLISHED \n 64 > RELEASED \n K0 < RELEASE #44 \n idle");
     for (const char* const other_leaves :
          {"", "65 > 84 PROCEEDING \n 65 > REMOVED", "65 > 84 SETUP-ACK \n 65 > RELEASED"}) {
