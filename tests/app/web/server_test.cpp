@@ -257,6 +257,7 @@ TEST_F(WebServer, AFormsPasswordLeavesNoCopy) {
         {"a stranger's change", form("NEWPASSWORD=" + hidden + "&.REDIRECT=next.htm"), kStranger, "next.htm"},
         {"a multipart login", multipart(field(".PASSWORD", hidden) + field(".REDIRECT", "next.htm")), kStranger,
          "next.htm"},
+        {"a login too long to take", form(std::string(1800, 'x') + "&.PASSWORD=" + hidden), kUser, kClosed},
     };
     const std::string first_record = *core::ConfigGetParam("$PWVAL");
     for (Row& row : rows) {
