@@ -8,6 +8,7 @@
 
 #include "app/core/console/print.h"
 #include "app/core/net/interface.h"
+#include "app/core/password.h"
 
 namespace gw::web {
 namespace {
@@ -80,6 +81,7 @@ std::optional<size_t> receive_into(const Descriptor& socket, std::string& held, 
 void close_connection(Descriptor& socket) {
     std::string unread;
     std::ignore = receive_into(socket, unread, kMostDiscarded);
+    core::wipe(unread);  // the rest of a form that was too long, which may hold a password
     ::shutdown(socket.get(), SHUT_RDWR);
     socket.reset();
 }

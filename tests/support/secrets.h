@@ -10,6 +10,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <span>
 #include <string>
@@ -43,23 +44,46 @@ inline std::string secret_hash() {
     return result == 0 ? hash.data() : "";
 }
 
-// Whether the secret's last 24 characters are in the heap or any other writable memory but the main stack. A freed
-// block keeps all but its first 16 bytes. Mappings of a GiB or more are a sanitizer's shadow, and are skipped.
+// Whether any 16 characters of the secret in a row are in the heap or any other writable memory but the main stack. A
+// freed block keeps all but its first 16 bytes, so a freed copy of 32 characters shows, whichever part of the secret it
+// holds. Mappings of a GiB or more are a sanitizer's shadow, and are skipped.
 inline bool secret_in_memory() {
-    constexpr size_t kTail = 24;
+    constexpr size_t kWindow = 16;
+    constexpr size_t kStep = kWindow / 2;
     constexpr uintptr_t kLargest = uintptr_t{1} << 30;
     constexpr size_t kPiece = 1 << 20;
-    const auto tail = std::span{kMaskedSecret}.last(kTail);
-    const auto holds_tail = [&](const uint8_t* at) {
-        for (size_t i = 0; i < kTail; ++i) {
-            if ((at[i] ^ kSecretMask) != tail[i]) return false;
+    static_assert(kSecretSize % kStep == 0);
+    const auto is_secret = [](uint8_t byte, size_t index) { return (byte ^ kSecretMask) == kMaskedSecret[index]; };
+
+    // Every window holds one of the secret's pieces of kStep characters that begin at a multiple of kStep. Where one
+    // lies, the run of the secret around it is measured.
+    const auto holds_window = [&](std::span<const uint8_t> bytes) {
+        for (size_t index = 0; index < kSecretSize; index += kStep) {
+            std::array<uint8_t, kStep> piece{};  // too short to be found, and on the main stack
+            for (size_t i = 0; i < kStep; ++i) piece[i] = kMaskedSecret[index + i] ^ kSecretMask;
+            bool found = false;
+            for (size_t offset = 0; !found && offset < bytes.size(); ++offset) {
+                const void* at = ::memmem(&bytes[offset], bytes.size() - offset, piece.data(), kStep);
+                if (at == nullptr) break;
+                offset = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes.data());
+                size_t before = 0;
+                while (before < std::min(index, offset) && is_secret(bytes[offset - before - 1], index - before - 1))
+                    ++before;
+                size_t after = kStep;
+                while (index + after < kSecretSize && offset + after < bytes.size() &&
+                       is_secret(bytes[offset + after], index + after))
+                    ++after;
+                found = before + after >= kWindow;
+            }
+            sodium_memzero(piece.data(), piece.size());
+            if (found) return true;
         }
-        return true;
+        return false;
     };
 
     std::ifstream maps{"/proc/self/maps"};
     const platform::Descriptor memory{::open("/proc/self/mem", O_RDONLY | O_CLOEXEC)};
-    std::vector<uint8_t> bytes(kPiece + kTail);
+    std::vector<uint8_t> bytes(kPiece + kWindow);
     for (std::string line; std::getline(maps, line);) {
         uintptr_t start = 0;
         uintptr_t end = 0;
@@ -67,25 +91,25 @@ inline bool secret_in_memory() {
         if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &start, &end, permissions.data()) != 3) continue;
         if (permissions[0] != 'r' || permissions[1] != 'w' || line.ends_with("[stack]") || end - start >= kLargest)
             continue;
-        // The pieces overlap, so that a secret across a border is seen.
+        // The pieces overlap, so that a window across a border is seen.
         for (uintptr_t at = start; at < end; at += kPiece) {
-            const size_t wanted = std::min<uintptr_t>(end - at, kPiece + kTail - 1);
+            const size_t wanted = std::min<uintptr_t>(end - at, kPiece + kWindow - 1);
             const ssize_t count = ::pread(memory.get(), bytes.data(), wanted, static_cast<off_t>(at));
-            for (ssize_t offset = 0; offset + static_cast<ssize_t>(kTail) <= count; ++offset) {
-                if (!holds_tail(&bytes[static_cast<size_t>(offset)])) continue;
-                sodium_memzero(bytes.data(), bytes.size());  // or the next search finds this copy, kept in quarantine
-                return true;
-            }
+            const std::span<const uint8_t> read{bytes.data(), static_cast<size_t>(std::max<ssize_t>(count, 0))};
+            if (!holds_window(read)) continue;
+            sodium_memzero(bytes.data(), bytes.size());  // or the next search finds this copy, kept in quarantine
+            return true;
         }
     }
     return false;
 }
 
-// Whether the search finds a copy in the heap: where /proc/self/mem cannot be read, as under an emulator that maps
-// the program elsewhere, it would find nothing and prove nothing.
+// Whether the search finds 16 characters from the middle of the secret in the heap: where /proc/self/mem cannot be
+// read, as under an emulator that maps the program elsewhere, it would find nothing and prove nothing.
 inline bool secret_found_when_planted() {
-    std::vector<char> planted(kSecretSize);
-    for (size_t i = 0; i < kSecretSize; ++i) planted[i] = static_cast<char>(kMaskedSecret[i] ^ kSecretMask);
+    constexpr size_t kFrom = 12;
+    std::vector<char> planted(16);
+    for (size_t i = 0; i < planted.size(); ++i) planted[i] = static_cast<char>(kMaskedSecret[kFrom + i] ^ kSecretMask);
     asm volatile("" : : "r"(planted.data()) : "memory");  // the copy is in memory before the search
     const bool found = secret_in_memory();
     sodium_memzero(planted.data(), planted.size());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/password.h"
 #include "app/web/upgrade/download.h"
 #include "common/bytes.h"
 #include "platform/descriptor.h"
@@ -24,7 +25,14 @@ struct HttpSubstVar {
 // False for a name that it does not know.
 using SubstCallback = bool (*)(HttpSubstVar& variable);
 
+// A value may be a password, so it is wiped when its field goes.
 struct FormField {
+    FormField(std::string field_name, std::string field_value)
+        : name(std::move(field_name)), value(std::move(field_value)) {}
+    FormField(FormField&&) = default;
+    FormField& operator=(FormField&&) = default;
+    ~FormField() { core::wipe(value); }
+
     std::string name;
     std::string value;
 };

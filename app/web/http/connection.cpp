@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "app/core/console/print.h"
+#include "app/core/password.h"
 #include "app/core/text.h"
 
 namespace gw::web {
@@ -15,6 +16,7 @@ void _HttpCloseSocket(HttpSocket& slot) {
     }
     core::mt_printf("Http socket %d closed (phsSkt=%" PRIxPTR ")\r\n", slot.iSocket.get(), address);
     close_connection(slot.iSocket);
+    core::wipe(slot.request);
     slot = {};
 }
 

@@ -36,7 +36,7 @@ struct HttpSocket {
     uint32_t peer = 0;  // host order
     platform::Duration expiry{};
 
-    std::string request;
+    std::string request;  // wiped when the slot is freed: a form may carry a password
     std::optional<HttpMultipartInfo> pxMultipartInfo;
     HttpResponse response;
 

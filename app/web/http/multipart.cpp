@@ -86,7 +86,7 @@ bool is_full(const HttpMultipartInfo& info) { return info.held.size() >= HttpMul
 std::optional<HttpMultipartInfo> begin_multipart(std::string_view header, std::string_view body) {
     const std::string boundary = parameter_value(text_behind(header, "boundary=").value_or(""));
     if (boundary.empty() || boundary.size() > kLongestBoundary) return std::nullopt;
-    return HttpMultipartInfo{"\r\n--" + boundary, std::string{body}};
+    return HttpMultipartInfo{"\r\n--" + boundary, body};
 }
 
 FormProgress parse_multipart(HttpMultipartInfo& info, bool peer_accepted, int socket) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/password.h"
 #include "app/web/http/callbacks.h"
 
 namespace gw::web {
@@ -14,6 +15,15 @@ struct HttpMultipartInfo {
     static constexpr size_t kBufferSize = 2000;
 
     enum class Stage : uint8_t { kFields, kRefusedFile, kFile };
+
+    // A field may be a password, so the bytes held are in room that never grows, and wiped when the form goes.
+    HttpMultipartInfo(std::string form_delimiter, std::string_view body) : delimiter(std::move(form_delimiter)) {
+        held.reserve(kBufferSize);
+        held = body;
+    }
+    HttpMultipartInfo(HttpMultipartInfo&&) = default;
+    HttpMultipartInfo& operator=(HttpMultipartInfo&&) = default;
+    ~HttpMultipartInfo() { core::wipe(held); }
 
     std::string delimiter;  // CR LF, "--" and the boundary
     std::string held;       // received and not yet used

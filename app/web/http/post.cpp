@@ -37,9 +37,10 @@ void _HttpNotifyPostVars(HttpSocket& slot, HttpPostVars form) {
     _HttpRedirect(slot, form.redirect_page.empty() ? "/" : form.redirect_page);
 }
 
-// The text ends at a "%" that is cut off, and at a NUL.
+// The text ends at a "%" that is cut off, and at a NUL. It may be a password, so it is made in room that never grows.
 std::string url_decode(std::string_view encoded) {
     std::string text;
+    text.reserve(encoded.size());
     for (size_t at = 0; at < encoded.size(); ++at) {
         if (encoded[at] != '%') {
             text += encoded[at] == '+' ? ' ' : encoded[at];
@@ -52,7 +53,8 @@ std::string url_decode(std::string_view encoded) {
             text += '%';
         }
     }
-    return std::string{up_to(text, '\0')};
+    text.resize(up_to(text, '\0').size());
+    return text;
 }
 
 HttpPostVars _HttpProcessPostVars(std::string_view body, bool peer_accepted) {

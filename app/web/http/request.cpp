@@ -27,7 +27,9 @@ void process_get(HttpSocket& slot, std::string_view behind_method) {
     _HttpStartSendFile(slot, std::string_view{*path}.substr(path->starts_with('/') ? 1 : 0));
 }
 
+// A form may carry a password, so the request's room never grows, which would free a copy.
 void read_request(HttpSocket& slot) {
+    slot.request.reserve(kLongestRequest);
     const size_t room = kLongestRequest - slot.request.size();
     if (room == 0) return close_with(slot, "Error! Http max buffer size reached\r\n");
 

@@ -18,6 +18,7 @@
 #include "app/maint/commands/ip_dialog.h"
 #include "app/maint/commands/memory.h"
 #include "app/maint/input/editor.h"
+#include "app/maint/input/keyboard.h"
 #include "app/maint/lines/line_thread.h"
 #include "app/maint/lines/monitor.h"
 #include "app/maint/passwords.h"
@@ -281,6 +282,19 @@ TEST_F(Console, ATypedPasswordLeavesNoCopy) {
     const std::string shown = screen_.take();
     EXPECT_EQ(count(shown, "Board Issue"), 2U) << shown;
     EXPECT_FALSE(test::secret_in_memory());
+
+    // While a command runs, a password typed ahead of a Ctrl-C goes with it, and the keys behind it wait; memory is
+    // searched meanwhile, since the shell wipes the whole store when it ends. Sixteen keys come first, so that a freed
+    // block of the store would keep the password whole.
+    take_keyboard();
+    keys = "bdissue;bdissue\r";
+    test::append_secret(keys);
+    keys += "\3bdissue\rx\r";
+    typist_.type(keys);
+    sodium_memzero(keys.data(), keys.size());
+    EXPECT_TRUE(had_ctrlc());
+    EXPECT_FALSE(test::secret_in_memory());
+    discard_typed_ahead();
 }
 
 TEST_F(Console, SystemCommands) {

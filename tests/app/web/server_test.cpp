@@ -11,6 +11,7 @@
 #include "app/web/ports.h"
 #include "app/web/upgrade/upload.h"
 #include "tests/app/web/fixture.h"
+#include "tests/support/secrets.h"
 #include "tests/support/upgrade_servers.h"
 
 namespace gw::test {
@@ -233,6 +234,50 @@ TEST_F(WebServer, APasswordThatCannotBeStoredDoesNotLockTheUserOut) {
         ++i;
     post("NEWPASSWORD=secret");
     EXPECT_EQ(get("/"), "index");
+}
+
+TEST_F(WebServer, AFormsPasswordLeavesNoCopy) {
+    core::config_set("$PWVAL", secret_hash());
+    web::g_bAuthenticationOn = true;
+    ASSERT_TRUE(secret_found_when_planted());
+
+    // The secret takes the place of the #s. Each request comes in two reads, the first ending behind it. Without a
+    // target the client leaves before its form is whole.
+    const std::string hidden(kSecretSize, '#');
+    const std::string login = form(".PASSWORD=" + hidden + "&.REDIRECT=next.htm");
+    struct Row {
+        const char* what;
+        std::string request;
+        const char* from;
+        const char* target;
+    } rows[] = {
+        {"a login", login, kUser, "next.htm"},
+        {"a login cut off", login.substr(0, login.find('&') + 1), kUser, nullptr},
+        {"a change", form("NEWPASSWORD=" + hidden + "&.REDIRECT=next.htm"), kUser, "index.htm"},
+        {"a stranger's change", form("NEWPASSWORD=" + hidden + "&.REDIRECT=next.htm"), kStranger, "next.htm"},
+        {"a multipart login", multipart(field(".PASSWORD", hidden) + field(".REDIRECT", "next.htm")), kStranger,
+         "next.htm"},
+        {"a login too long to take", form(std::string(1800, 'x') + "&.PASSWORD=" + hidden), kUser, kClosed},
+    };
+    const std::string first_record = *core::ConfigGetParam("$PWVAL");
+    for (Row& row : rows) {
+        const size_t at = row.request.find(hidden);
+        for (size_t i = 0; i < kSecretSize; ++i)
+            row.request[at + i] = static_cast<char>(kMaskedSecret[i] ^ kSecretMask);
+        ScriptedSocket client = connect(row.from);
+        server.pass();  // accepted, so that each piece is read apart
+        send(client, row.request, at + kSecretSize);
+        sodium_memzero(row.request.data(), row.request.size());
+        if (row.target != nullptr) {
+            EXPECT_EQ(target_of(response_to(client)), row.target) << row.what;
+        } else {
+            client.close();
+            server.pass();
+        }
+        EXPECT_FALSE(secret_in_memory()) << row.what;
+    }
+    EXPECT_EQ(get("/", kStranger) + get("/"), "indexlog in");
+    EXPECT_NE(core::ConfigGetParam("$PWVAL"), first_record);
 }
 
 TEST_F(WebServer, FaultLog) {
