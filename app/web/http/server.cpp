@@ -8,6 +8,7 @@
 #include "app/core/config_store.h"
 #include "app/core/console/print.h"
 #include "app/core/ethernet_driver.h"
+#include "app/core/password.h"
 #include "app/core/ut/threads.h"
 #include "app/web/authentication.h"
 #include "app/web/http/request.h"
@@ -41,6 +42,11 @@ void _HttpThread() {
 
 HttpServer::HttpServer() : port_(RdPsysHttpPort()), listener_(_http_setupFd(port_)) {
     if (!listener_) mt_printf("Http listen, open(port=%d) error=%d\n", port_, -errno);
+}
+
+// A form still coming in may hold a password.
+HttpServer::~HttpServer() {
+    for (HttpSocket& slot : slots_) core::wipe(slot.request);
 }
 
 // A port that could not be opened is tried again: the maintenance port may just be giving it up.

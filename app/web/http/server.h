@@ -19,6 +19,9 @@ uint16_t HttpSetRcvBufSize(uint32_t bytes);
 class HttpServer {
 public:
     HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    ~HttpServer();
 
     // Waits at most a second for a ready socket, serves those that are, and closes those whose time has run out.
     void pass();

@@ -280,6 +280,27 @@ TEST_F(WebServer, AFormsPasswordLeavesNoCopy) {
     EXPECT_NE(core::ConfigGetParam("$PWVAL"), first_record);
 }
 
+// A server that ends, as HttpWebserverShutdown ends it, with a form still coming in.
+TEST_F(WebServer, AFormHeldWhenTheServerEndsLeavesNoCopy) {
+    ASSERT_TRUE(secret_found_when_planted());
+    web::WrPsysHttpPort(web::RdPsysHttpPort() + 1);
+    std::optional<web::HttpServer> ending{std::in_place};
+    ScriptedSocket client{SOCK_STREAM, kUser, 0};
+    ASSERT_TRUE(client.connect(ScriptedSocket::endpoint(kUser, web::RdPsysHttpPort())));
+    ending->pass();
+
+    std::string request = form(".PASSWORD=" + std::string(kSecretSize, '#') + "&.REDIRECT=next.htm");
+    const size_t at = request.find('#');
+    for (size_t i = 0; i < kSecretSize; ++i) request[at + i] = static_cast<char>(kMaskedSecret[i] ^ kSecretMask);
+    client.send(std::string_view{request}.substr(0, at + kSecretSize));
+    sodium_memzero(request.data(), request.size());
+    ending->pass();
+    ASSERT_TRUE(secret_in_memory()) << "the server holds the start of the form";
+
+    ending.reset();
+    EXPECT_FALSE(secret_in_memory());
+}
+
 TEST_F(WebServer, FaultLog) {
     const std::string stars = std::string(60, '*') + "<BR>";
     const std::string end = "</FORM></FONT></BODY></HTML>";
