@@ -284,15 +284,23 @@ TEST(UserSideTei, TheFixedTeiWorksFromEitherEndAndSurvivesErrors) {
         down ESTABLISH 255; < 00 01 7F; > 00 01 73; up ESTABLISH_CONFIRM 0)");
 }
 
+// What layer 2 traces while it plays the chart, its trace switched on for the chart alone.
+std::string traced(BriStack& stack, const std::string& chart) {
+    ConsoleCapture console;
+    core::tr_l2_Flag = true;
+    play(stack, chart);
+    core::tr_l2_Flag = false;
+    return console.take();
+}
+
 TEST(Layer2Trace, ShowsFramesDispatchesAndErrorsOnlyWhenSwitchedOn) {
     BriStack stack;
-    ConsoleCapture console;
-    play(stack, kTerminal64);
-    EXPECT_EQ(console.take(), "");
-
-    core::tr_l2_Flag = true;
-    play(stack, "> 00 81; > 02 81 01 0A; < 02 81 7F");
-    EXPECT_EQ(console.take(),
+    {
+        ConsoleCapture console;
+        play(stack, kTerminal64);
+        EXPECT_EQ(console.take(), "");
+    }
+    EXPECT_EQ(traced(stack, "> 00 81; > 02 81 01 0A; < 02 81 7F"),
               "L2[0]> [len = 2]  0081\r\n"
               "L2[0]> [len = 4]  0281010a\r\n"
               "chn=0 [6,1-5]\r\n"
@@ -303,21 +311,15 @@ TEST(Layer2Trace, ShowsFramesDispatchesAndErrorsOnlyWhenSwitchedOn) {
 // A frame and a check response each bring a TEI that the board did not know, and each says so in its own words.
 TEST(Layer2Trace, NamesTheWayAnUnknownTeiWasTakenUp) {
     BriStack stack;
-    ConsoleCapture console;
-    core::tr_l2_Flag = true;
-    play(stack, "plug 1; > 00 0B 7F; < 00 0B 73; up ESTABLISHED 5");
-    EXPECT_EQ(console.take(),
+    EXPECT_EQ(traced(stack, "plug 1; > 00 0B 7F; < 00 0B 73; up ESTABLISHED 5"),
               "chn=0, PH-AI[PEB]\r\n"
               "L2[0]> [len = 3]  000b7f\r\n"
               "chn=0, ID ASSIGNED:5\r\n"
               "chn=0 [3,4-14]\r\n"
               "L2[0]< [len = 3]  000b73\r\n");
-
-    play(stack, "> FC FF 03 0F 00 00 05 0D");
-    EXPECT_EQ(console.take(),
+    EXPECT_EQ(traced(stack, "> FC FF 03 0F 00 00 05 0D"),
               "L2[0]> [len = 8]  fcff030f0000050d\r\n"
               "chn=0, RCV ID ASSIGNED:6\r\n");
-    core::tr_l2_Flag = false;
 }
 
 }  // namespace
