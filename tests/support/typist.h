@@ -15,7 +15,7 @@ public:
 
     // Input channel 0 reads the line.
     Typist() {
-        std::ignore = core::COMM_Open_Line_IF(kLine, {.receive_char = next_key});
+        std::ignore = core::COMM_Open_Line_IF(kLine, {.receive_char = next_key, .check_rx_bytes = keys_waiting});
         core::LI_InpInitialize();
         core::LI_OpenInput(core::kConsoleChannel, kLine, 16384, true);
     }
@@ -38,6 +38,8 @@ private:
         keys_.remove_prefix(1);
         return 1;
     }
+
+    static int keys_waiting(int /*data*/) { return keys_.empty() ? 0 : 1; }
 
     static inline std::string_view keys_;
 };

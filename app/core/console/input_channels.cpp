@@ -38,7 +38,9 @@ void LI_CloseInput(int channel) { g_InpDrv.close(channel); }
 int LI_PutCharInput(int channel) {
     if (g_InpDrv.at(channel) == nullptr) return 0;
     return g_InpDrv.with_open(channel, -2, [](const Channel& record) {
-        // The caller also drains the print channels, so it must not wait for the reader: the byte stays on the line.
+        // Called on every pass of the line monitor, so an idle line costs one look. The caller also drains the print
+        // channels, so it must not wait for the reader: a byte that finds no room stays on the line.
+        if (COMM_Recv_Bytes(record.line) <= 0) return 0;
         if (record.flags.accept && record.flags.wait && record.queue.room() == 0) return 0;
 
         uint8_t byte = 0;

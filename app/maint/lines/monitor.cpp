@@ -10,6 +10,7 @@
 #include "app/core/ethernet_driver.h"
 #include "app/maint/shell/login.h"
 #include "app/web/ports.h"
+#include "platform/clock.h"
 
 namespace gw::maint {
 namespace {
@@ -76,8 +77,10 @@ void LineMonitor::follow_port() {
     last_listen_attempt_ = lm_gettimeby10ms();
 }
 
+// Linux makes a socket and a file for every accept, also for one that finds nobody waiting, so the listener is asked
+// first: on an idle board that would be most of the monitor's pass.
 void LineMonitor::lm_GetClient() {
-    if (!listener_) return;
+    if (!listener_ || !platform::wait_readable(listener_.get(), platform::Duration::zero())) return;
     Descriptor socket{core::vm_DataAccept(listener_.get(), nullptr)};
     if (!socket) return;
     lm_CheckLineState();  // a client that has just left does not keep the next one out

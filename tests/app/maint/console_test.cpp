@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/msg.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -25,6 +26,7 @@
 #include "app/maint/shell/login.h"
 #include "app/maint/shell/shell.h"
 #include "app/web/authentication.h"
+#include "app/web/ports.h"
 #include "platform/clock.h"
 #include "sim/clock/clock.h"
 #include "sim/host/sockets.h"
@@ -63,6 +65,21 @@ extern "C" {
 int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument) {
     return threads_refused ? EAGAIN : __real_pthread_create(thread, attributes, entry, argument);
+}
+
+std::atomic<int> accepts{0};
+std::atomic<int> queue_states{0};
+
+int __real_accept4(int, sockaddr*, socklen_t*, int);
+int __wrap_accept4(int socket, sockaddr* peer, socklen_t* length, int flags) {
+    ++accepts;
+    return __real_accept4(socket, peer, length, flags);
+}
+
+int __real_msgctl(int, int, msqid_ds*);
+int __wrap_msgctl(int queue, int command, msqid_ds* state) {
+    if (command == IPC_STAT) ++queue_states;
+    return __real_msgctl(queue, command, state);
 }
 }
 
@@ -391,6 +408,34 @@ TEST(LineMonitor, AClientWhoseLineThreadCannotStartIsLetGo) {
     const sim::Descriptor next = sim::connect_tcp("127.0.0.1", 5003);
     EXPECT_PRED2(contains, sent_to(monitor, next, "TCP_PASS : ").value_or(""), "TCP_PASS : ")
         << "the slot and the count are free";
+}
+
+// The monitor passes every few milliseconds, and Linux makes a socket for each accept and looks a queue up for each
+// question: an idle pass does neither, and what arrives is still taken on the next pass.
+TEST(LineMonitor, AnIdlePassAcceptsNothingAndAsksNoQueue) {
+    constexpr uint16_t kPort = 5013;  // another case's monitor may still hold the usual one
+    core::ConfigParamInit();
+    web::WrPsysTcpMaintPort(kPort);
+    const test::ConsoleCapture screen;
+    test::Typist typist;
+    auto& monitor = *new LineMonitor;  // its line thread outlives the case
+
+    accepts = 0;
+    queue_states = 0;
+    for (int pass = 0; pass < 100; ++pass) monitor.pass();
+    EXPECT_EQ(accepts, 0);
+    EXPECT_EQ(queue_states, 0) << "nobody typed, so no input channel was asked for its room";
+
+    typist.hold("k");
+    monitor.pass();
+    uint8_t key = 0;
+    EXPECT_EQ(core::LI_GetCharInput(core::kConsoleChannel, key), 0);
+    EXPECT_EQ(key, 'k');
+
+    const sim::Descriptor client = sim::connect_tcp("127.0.0.1", kPort);
+    EXPECT_PRED2(contains, sent_to(monitor, client, "TCP_PASS : ").value_or(""), "TCP_PASS : ");
+    EXPECT_EQ(accepts, 1);
+    web::WrPsysTcpMaintPort(0);
 }
 
 TEST(CaptureReport, StopsAtTheCapturedBytes) {
