@@ -4,6 +4,7 @@
 #include <future>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -257,9 +258,12 @@ TEST(LinkStack, FailedStartLeavesNothingBehind) {
     EXPECT_EQ(ptKTSProtTerminate(), 0);
     EXPECT_EQ(g_siPktRxMCSocket, -1);
 
+    std::stringstream settings;
+    settings << std::ifstream{"/etc/gateway.conf"}.rdbuf();
     std::ofstream{"/etc/gateway.conf"} << "link_mask_a=0x0801\n";
     set_up_board();
     EXPECT_EQ(ptKTSProtInitialize(0), -1) << "the link's constants are missing";
+    std::ofstream{"/etc/gateway.conf"} << settings.rdbuf() << std::flush;  // for whatever runs next in this process
 }
 
 bool has_thread(std::string_view name) {
@@ -270,9 +274,14 @@ bool has_thread(std::string_view name) {
     return false;
 }
 
+// Timer callbacks are plain function pointers, so the tests below share their promises and counts with them as
+// statics. Each test gives those their start values first, that it may run again in the same process.
+
 TEST(LinkStack, StopDoesNotWaitForAThreadThatIsStuck) {
     static std::promise<void> entered;
     static std::promise<void> released;
+    entered = {};
+    released = {};
     const PtTmrCallback stuck = [](PtTmrID, uint32_t, uintptr_t) {
         entered.set_value();
         released.get_future().wait();
@@ -300,7 +309,11 @@ TEST(LinkStack, AThreadLeftBehindTouchesNothingOfTheNextRun) {
     static std::promise<void> entered;
     static std::promise<void> released;
     static std::promise<void> old_thread_ended;
-    static std::atomic<int> fired_for_the_old_run{0};
+    static std::atomic<int> fired_for_the_old_run;
+    entered = {};
+    released = {};
+    old_thread_ended = {};
+    fired_for_the_old_run = 0;
     struct SaysWhenItEnds {
         ~SaysWhenItEnds() { old_thread_ended.set_value(); }
     };
@@ -324,6 +337,7 @@ TEST(LinkStack, AThreadLeftBehindTouchesNothingOfTheNextRun) {
 
     // Timers fire in order of expiry, so by this one's turn one armed by the old thread would have fired.
     static std::promise<void> probe;
+    probe = {};
     ASSERT_TRUE(
         ptTmrRegister({.milliseconds = 10, .callback = [](PtTmrID, uint32_t, uintptr_t) { probe.set_value(); }}));
     EXPECT_EQ(probe.get_future().wait_for(60s), std::future_status::ready);
