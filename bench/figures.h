@@ -5,13 +5,17 @@
 //     const Comparison relay{"relay_rtp", "floor_copy_checksum", 5.0};
 //
 // A case reports its time per iteration. One that measures something else (a rate, a size) sets the counter "figure"
-// and gives the unit as its label; one whose figure comes from rounds of its own may set the counter "spread" too.
+// and gives the unit as its label; one whose figure comes from rounds of its own may set the counter "spread" too. One
+// that measures more than its own figure in the same rounds, its reference among them, reports the others by name.
 #pragma once
 
 namespace gw::bench {
 
 // Each program's way of keeping the firmware from the host. It runs first.
 void isolate(char** argv);
+
+// A figure named `name` in the table, as if a case of that name had measured it.
+void report(const char* name, double value, const char* unit);
 
 struct Comparison {
     // `goal` is the highest ratio of figure to reference that is wanted; 0 for none.

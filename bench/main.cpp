@@ -30,6 +30,11 @@ std::vector<Row>& rows() {
     return all;
 }
 
+std::map<std::string, Figure>& reported() {
+    static std::map<std::string, Figure> all;
+    return all;
+}
+
 class Collector : public benchmark::ConsoleReporter {
 public:
     // Progress goes to standard error; standard output is for the table alone.
@@ -95,6 +100,8 @@ void print_table(const std::map<std::string, Figure>& figures) {
 
 }  // namespace
 
+void report(const char* name, double value, const char* unit) { reported()[name] = {value, unit}; }
+
 Comparison::Comparison(const char* name, const char* reference, double goal) {
     rows().push_back({name, reference, goal});
 }
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
 
     gw::bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
+    collector.figures.merge(gw::bench::reported());
     gw::bench::print_table(collector.figures);
     return collector.failed ? 1 : 0;
 }

@@ -2,11 +2,18 @@
 // models included.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
-#include <ctime>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <utility>
+#include <vector>
 
 #include "bench/figures.h"
 #include "sim/gwsim/peers.h"
@@ -46,99 +53,249 @@ struct Site {
     sim::Peers peers{world, kLines};
 };
 
-// The firmware's threads wake at the periods that the board's design gives them, and an idle board does little else,
-// so together they fix the least that idling costs. Wake-ups a second, thread by thread.
+// How a thread of the firmware waits between its passes.
+enum class Wait {
+    kSleep,      // a relative sleep, as msleep()
+    kPoll,       // a poll of sockets on which nothing comes
+    kTimedWait,  // a condition variable that nobody signals
+};
+
+// The firmware's threads, each waking at the period that the board's design gives it, or at the bound of its wait. An
+// idle board does little else, so together they fix the least that idling costs.
 struct Waker {
     const char* thread;
-    double per_second;
+    Wait wait;
+    std::chrono::milliseconds bound;
+    std::chrono::milliseconds pause{0};  // a sleep after the wait
+
+    [[nodiscard]] constexpr double per_second() const {
+        const double wakes = pause.count() > 0 ? 2 : 1;
+        return wakes * 1000 / static_cast<double>((bound + pause).count());
+    }
 };
 constexpr std::array kWakers{
-    Waker{"main loop: a pass, then 10 ms", 100},
-    Waker{"system-link receive: waits at most 30 ms", 1000.0 / 30},
-    Waker{"system-link transmit: 2 ms while idle", 500},
-    Waker{"DSP receive: a 3 s select", 1.0 / 3},
-    Waker{"UT timer: each second", 1},
-    Waker{"layer 1: 5 ms passes", 200},
-    Waker{"layer 2: 10 ms passes", 100},
-    Waker{"layer 3: 10 ms passes", 100},
-    Waker{"ISDN timer: 8 ms passes", 125},
-    Waker{"console side: the tick checked every 100 ms", 10},
-    Waker{"line monitor: 5 ms while nothing happens", 200},
-    Waker{"maintenance login: a key looked for every 5 ms", 200},
-    Waker{"cabinet monitor, stopped: 5 ms", 200},
-    Waker{"web server: a 1 s select, then 20 ms", 2},
-    Waker{"LLDP agent: a 1 s select", 1},
-    Waker{"proxy expiry: every 200 jiffies", 1},
+    Waker{"main loop: a pass, then 10 ms", Wait::kSleep, 10ms},
+    Waker{"system-link receive: waits at most 30 ms", Wait::kPoll, 30ms},
+    Waker{"system-link transmit: 2 ms while idle", Wait::kSleep, 2ms},
+    Waker{"DSP receive: a 3 s select", Wait::kPoll, 3000ms},
+    Waker{"UT timer: each second", Wait::kTimedWait, 1000ms},
+    Waker{"layer 1: 5 ms passes", Wait::kSleep, 5ms},
+    Waker{"layer 2: 10 ms passes", Wait::kSleep, 10ms},
+    Waker{"layer 3: 10 ms passes", Wait::kSleep, 10ms},
+    Waker{"ISDN timer: 8 ms passes", Wait::kSleep, 8ms},
+    Waker{"console side: the tick checked every 100 ms", Wait::kSleep, 100ms},
+    Waker{"line monitor: 5 ms while nothing happens", Wait::kSleep, 5ms},
+    Waker{"maintenance login: a key looked for every 5 ms", Wait::kSleep, 5ms},
+    Waker{"cabinet monitor, stopped: 5 ms", Wait::kSleep, 5ms},
+    Waker{"web server: a 1 s select, then 20 ms", Wait::kPoll, 1000ms, 20ms},
+    Waker{"LLDP agent: a 1 s select", Wait::kPoll, 1000ms},
+    Waker{"proxy expiry: every 200 jiffies", Wait::kTimedWait, 1000ms},
 };
 constexpr double kFirmwareWakes = [] {
     double sum = 0;
-    for (const Waker& waker : kWakers) sum += waker.per_second;
+    for (const Waker& waker : kWakers) sum += waker.per_second();
     return sum;
 }();
+
+// Lets the bare threads run in the floor's windows and holds them, without a wake-up, in the board's.
+class Gate {
+public:
+    void open() { set(open_, true); }
+    void shut() { set(open_, false); }
+    void end() { set(ended_, true); }
+
+    // Waits while it is shut; false once it has ended.
+    bool pass() {
+        std::unique_lock lock{mutex_};
+        changed_.wait(lock, [this] { return open_ || ended_; });
+        return !ended_;
+    }
+
+private:
+    void set(bool& flag, bool value) {
+        {
+            const std::lock_guard lock{mutex_};
+            flag = value;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool ended_ = false;
+};
+
+// One thread that does nothing but wait as one of the firmware's threads waits, and for as long.
+class BareThread {
+public:
+    BareThread(const Waker& waker, Gate& gate) : thread_{[this, &waker, &gate] { run(waker, gate); }} {}
+    BareThread(const BareThread&) = delete;
+    BareThread& operator=(const BareThread&) = delete;
+    ~BareThread() { thread_.join(); }
+
+    // 0 until it has started.
+    [[nodiscard]] pid_t id() const { return id_.load(); }
+
+private:
+    void run(const Waker& waker, Gate& gate) {
+        id_ = gettid();
+        const sim::Descriptor quiet{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+        std::mutex mutex;
+        std::condition_variable never;
+        while (gate.pass()) {
+            switch (waker.wait) {
+                case Wait::kSleep: std::this_thread::sleep_for(waker.bound); break;
+                case Wait::kPoll: {
+                    pollfd wanted{quiet.get(), POLLIN, 0};
+                    const auto nanoseconds = std::chrono::nanoseconds{waker.bound}.count();
+                    const timespec limit{nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+                    ::ppoll(&wanted, 1, &limit, nullptr);
+                    break;
+                }
+                case Wait::kTimedWait: {
+                    std::unique_lock lock{mutex};
+                    never.wait_for(lock, waker.bound);
+                    break;
+                }
+            }
+            if (waker.pause.count() > 0) std::this_thread::sleep_for(waker.pause);
+        }
+    }
+
+    std::atomic<pid_t> id_{0};
+    std::thread thread_;
+};
 
 struct Usage {
     Seconds processor{};
     double sleeps = 0;
+
+    Usage& operator+=(const Usage& other) {
+        processor += other.processor;
+        sleeps += other.sleeps;
+        return *this;
+    }
 };
 
-// The board's threads split in two: the firmware's, and the simulator's own (its models and bindings).
-std::pair<Usage, Usage> usage_since(const std::map<pid_t, sim::ThreadUsage>& before,
-                                    const std::map<pid_t, sim::ThreadUsage>& after) {
-    Usage firmware;
-    Usage models;
+using Threads = std::map<pid_t, sim::ThreadUsage>;
+
+// What the threads that `chosen` picks used from one reading to the next.
+template <typename Chosen>
+Usage usage_between(const Threads& before, const Threads& after, Chosen chosen) {
+    Usage usage;
     for (const auto& [thread, now] : after) {
+        if (!chosen(thread, now)) continue;
         const auto earlier = before.find(thread);
         const sim::ThreadUsage then = earlier == before.end() ? sim::ThreadUsage{} : earlier->second;
-        Usage& share = now.name.starts_with(sim::kModelThreadPrefix) ? models : firmware;
-        share.processor += now.processor - then.processor;
-        share.sleeps += static_cast<double>(now.sleeps - then.sleeps);
+        usage.processor += now.processor - then.processor;
+        usage.sleeps += static_cast<double>(now.sleeps - then.sleeps);
     }
-    return {firmware, models};
+    return usage;
 }
 
-// The firmware's share, over the case's iterations of a second each. The models' share is a counter of its own.
+bool is_model(pid_t /*thread*/, const sim::ThreadUsage& usage) {
+    return usage.name.starts_with(sim::kModelThreadPrefix);
+}
+bool is_firmware(pid_t thread, const sim::ThreadUsage& usage) { return !is_model(thread, usage); }
+
+// The board's floor: a bare thread in this process for each of the firmware's threads, all of them running while it is
+// open, as the board's threads do.
+class Floor {
+public:
+    Floor() {
+        for (const Waker& waker : kWakers) threads_.push_back(std::make_unique<BareThread>(waker, gate_));
+        for (const auto& thread : threads_) {
+            while (thread->id() == 0) std::this_thread::yield();
+            ids_.push_back(thread->id());
+        }
+        start_ = sim::thread_usage(getpid());
+    }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+    ~Floor() { gate_.end(); }
+
+    void open() { gate_.open(); }
+    void shut() { gate_.shut(); }
+
+    // Since it was made.
+    [[nodiscard]] Usage used() const {
+        return usage_between(start_, sim::thread_usage(getpid()), [this](pid_t thread, const sim::ThreadUsage&) {
+            return std::find(ids_.begin(), ids_.end(), thread) != ids_.end();
+        });
+    }
+
+private:
+    Gate gate_;
+    std::vector<std::unique_ptr<BareThread>> threads_;
+    std::vector<pid_t> ids_;
+    Threads start_;
+};
+
+struct Window {
+    Usage firmware;
+    Usage models;
+    Seconds length{};
+
+    Window& operator+=(const Window& other) {
+        firmware += other.firmware;
+        models += other.models;
+        length += other.length;
+        return *this;
+    }
+};
+
+Window board_window(pid_t board, Seconds length) {
+    const Threads before = sim::thread_usage(board);
+    const auto start = sim::clock::now();
+    sim::clock::sleep(std::chrono::duration_cast<sim::clock::Duration>(length));
+    const Threads after = sim::thread_usage(board);
+    return {usage_between(before, after, is_firmware), usage_between(before, after, is_model),
+            sim::clock::now() - start};
+}
+
+Seconds floor_window(Floor& floor, Seconds length) {
+    const auto start = sim::clock::now();
+    floor.open();
+    sim::clock::sleep(std::chrono::duration_cast<sim::clock::Duration>(length));
+    floor.shut();
+    return sim::clock::now() - start;
+}
+
+// The firmware's share of a core while the board idles, beside its floor. The two take turns in windows of half a
+// second, so that both see the same host; the board runs throughout, the bare threads only in theirs. The firmware's
+// wake-ups are a row of their own, beside what the periods add up to: a thread too many or a period too short shows
+// there whatever the host.
 void idle_board_processor(benchmark::State& state) {
+    constexpr Seconds kWindow{0.5};
     Site site;
     if (!site.boot()) return state.SkipWithError("the board did not register");
     const pid_t board = site.world.board_pid();
-    const auto before = sim::thread_usage(board);
-    if (before.empty()) return state.SkipWithError("the host's kernel keeps no processor time per thread");
+    if (sim::thread_usage(board).empty())
+        return state.SkipWithError("the host's kernel keeps no processor time per thread");
 
-    const auto start = sim::clock::now();
-    for ([[maybe_unused]] auto iteration : state) sim::clock::sleep(1s);
-    const Seconds elapsed = sim::clock::now() - start;
-    const auto [firmware, models] = usage_since(before, sim::thread_usage(board));
+    Floor floor;
+    Window board_time;
+    Seconds floor_time{};
+    for ([[maybe_unused]] auto iteration : state) {
+        board_time += board_window(board, kWindow);
+        floor_time += floor_window(floor, kWindow);
+    }
+    const Usage bare = floor.used();
 
-    state.counters["figure"] = 100 * firmware.processor / elapsed;
-    state.counters["wakes"] = firmware.sleeps / elapsed.count();
-    state.counters["parts_wakes"] = kFirmwareWakes;
-    state.counters["models"] = 100 * models.processor / elapsed;
-    state.counters["models_wakes"] = models.sleeps / elapsed.count();
+    const Seconds length = board_time.length;
+    state.counters["figure"] = 100 * board_time.firmware.processor / length;
+    state.counters["wakes"] = board_time.firmware.sleeps / length.count();
+    state.counters["floor"] = 100 * bare.processor / floor_time;
+    state.counters["floor_wakes"] = bare.sleeps / floor_time.count();
+    state.counters["models"] = 100 * board_time.models.processor / length;
+    state.counters["models_wakes"] = board_time.models.sleeps / length.count();
     state.SetLabel("% of a core");
+    report("floor_board_threads", 100 * bare.processor / floor_time, "% of a core");
+    report("idle_board_wakes", board_time.firmware.sleeps / length.count(), "/s");
+    report("wakes_of_the_periods", kFirmwareWakes, "/s");
 }
-BENCHMARK(idle_board_processor)->Iterations(10);
-
-// A thread that does nothing but wake, as often as the firmware's threads wake together. Hosts differ widely in what
-// a wake-up costs, and a loaded host makes each one dearer.
-void floor_bare_wakes(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(Seconds{1 / kFirmwareWakes});
-    const auto processor = [] {
-        timespec used{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-        return Seconds{std::chrono::seconds{used.tv_sec} + std::chrono::nanoseconds{used.tv_nsec}};
-    };
-
-    const Seconds before = processor();
-    const auto start = Clock::now();
-    auto wake = start;
-    for ([[maybe_unused]] auto iteration : state) std::this_thread::sleep_until(wake += period);
-    const Seconds elapsed = Clock::now() - start;
-    state.counters["figure"] = 100 * (processor() - before) / elapsed;
-    state.counters["wakes"] = static_cast<double>(state.iterations()) / elapsed.count();
-    state.SetLabel("% of a core");
-}
-BENCHMARK(floor_bare_wakes)->Iterations(static_cast<benchmark::IterationCount>(10 * kFirmwareWakes));
+BENCHMARK(idle_board_processor)->Iterations(20);
 
 void memory_with_8_calls(benchmark::State& state) {
     Site site;
@@ -160,11 +317,10 @@ void memory_with_8_calls(benchmark::State& state) {
 }
 BENCHMARK(memory_with_8_calls)->Iterations(5);
 
-// One thread that wakes often on one processor pays less for each wake-up than the board's threads do, each at its own
-// slower period and many on processors that were idle: where the floor pays 10 us a wake-up, a bare thread that wakes
-// every 5 ms pays 16 us. So an idle board costs more than its floor even while its passes do next to nothing, the more
-// so on a quiet host, and the goal leaves room for that.
-const Comparison processor{"idle_board_processor", "floor_bare_wakes", 3.0};
+// Each of the firmware's passes does a little beside its wake-up: over runs on a quiet host and on a loaded one the
+// board took 1.25 to 1.37 times its floor, and 1.57 to 1.96 with a 100 us spin in each pass of the main loop.
+const Comparison processor{"idle_board_processor", "floor_board_threads", 1.5};
+const Comparison wakes{"idle_board_wakes", "wakes_of_the_periods", 1.05};
 const Comparison memory{"memory_with_8_calls", 16.0};
 
 }  // namespace
