@@ -275,24 +275,24 @@ void idle_board_processor(benchmark::State& state) {
         return state.SkipWithError("the host's kernel keeps no processor time per thread");
 
     Floor floor;
-    Window board_time;
-    Seconds floor_time{};
+    Window board_windows;
+    Seconds floor_windows{};
     for ([[maybe_unused]] auto iteration : state) {
-        board_time += board_window(board, kWindow);
-        floor_time += floor_window(floor, kWindow);
+        board_windows += board_window(board, kWindow);
+        floor_windows += floor_window(floor, kWindow);
     }
     const Usage bare = floor.used();
 
-    const Seconds length = board_time.length;
-    state.counters["figure"] = 100 * board_time.firmware.processor / length;
-    state.counters["wakes"] = board_time.firmware.sleeps / length.count();
-    state.counters["floor"] = 100 * bare.processor / floor_time;
-    state.counters["floor_wakes"] = bare.sleeps / floor_time.count();
-    state.counters["models"] = 100 * board_time.models.processor / length;
-    state.counters["models_wakes"] = board_time.models.sleeps / length.count();
+    const Seconds length = board_windows.length;
+    const auto share = [](const Usage& usage, Seconds over) { return 100 * usage.processor / over; };
+    const auto rate = [](const Usage& usage, Seconds over) { return usage.sleeps / over.count(); };
+    state.counters["figure"] = share(board_windows.firmware, length);
+    state.counters["floor_wakes"] = rate(bare, floor_windows);
+    state.counters["models"] = share(board_windows.models, length);
+    state.counters["models_wakes"] = rate(board_windows.models, length);
     state.SetLabel("% of a core");
-    report("floor_board_threads", 100 * bare.processor / floor_time, "% of a core");
-    report("idle_board_wakes", board_time.firmware.sleeps / length.count(), "/s");
+    report("floor_board_threads", share(bare, floor_windows), "% of a core");
+    report("idle_board_wakes", rate(board_windows.firmware, length), "/s");
     report("wakes_of_the_periods", kFirmwareWakes, "/s");
 }
 BENCHMARK(idle_board_processor)->Iterations(20);
