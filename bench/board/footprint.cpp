@@ -318,8 +318,8 @@ void memory_with_8_calls(benchmark::State& state) {
 BENCHMARK(memory_with_8_calls)->Iterations(5);
 
 // Each of the firmware's passes does a little beside its wake-up: over runs on a quiet host and on a loaded one the
-// board took 1.25 to 1.37 times its floor, and 1.57 to 1.96 with a 100 us spin in each pass of the main loop.
-const Comparison processor{"idle_board_processor", "floor_board_threads", 1.5};
+// board took 1.15 to 1.51 times its floor, and 1.57 to 2.19 with a 100 us spin in each pass of the main loop.
+const Comparison processor{"idle_board_processor", "floor_board_threads", 1.55};
 const Comparison wakes{"idle_board_wakes", "wakes_of_the_periods", 1.05};
 const Comparison memory{"memory_with_8_calls", 16.0};
 
