@@ -75,6 +75,7 @@ gwk_packet* gwk_packet_alloc(size_t headroom, size_t size) {
     } else {
         packet = pool.back().release();
         pool.pop_back();
+        packet->storage.clear();  // else the headroom that its last user added would stay, and grow with each use
     }
     packet->start = headroom;
     packet->length = packet->end = 0;
