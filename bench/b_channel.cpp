@@ -44,7 +44,7 @@ void b_channel_four_lines(benchmark::State& state) {
     state.counters["figure"] = 1000.0 * kPasses * kMainLoopPassMs * kLines / static_cast<double>(frames * kFrameSize);
     state.SetLabel("us");
 }
-BENCHMARK(b_channel_four_lines)->Iterations(1);
+BENCHMARK(b_channel_four_lines)->Iterations(1)->Apply(on_its_own);
 
 // The line's rate, and 2 % for flags and check sequences.
 const Comparison b_channel{"b_channel_four_lines", 127.5};

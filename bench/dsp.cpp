@@ -37,7 +37,7 @@ void dsp_pass_through(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(dsp_pass_through)->UseRealTime();
+BENCHMARK(dsp_pass_through)->UseRealTime()->Apply(least_of_repetitions);
 
 // The same bytes to another thread and back, over the kind of socket that stands in for the DSP's.
 void floor_socket_round_trip(benchmark::State& state) {
@@ -61,7 +61,7 @@ void floor_socket_round_trip(benchmark::State& state) {
     near.reset();
     echo.join();
 }
-BENCHMARK(floor_socket_round_trip)->UseRealTime();
+BENCHMARK(floor_socket_round_trip)->UseRealTime()->Apply(least_of_repetitions);
 
 const Comparison pass_through{"dsp_pass_through", "floor_socket_round_trip", 2.0};
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 
 namespace gw::bench {
 namespace {
+
+// Unless told otherwise, each case runs in repetitions of at least 50 ms, which take turns at random with the others'
+// so that a moment of noise on the host falls on a figure and on its reference alike.
+constexpr std::array kDefaults{"--benchmark_repetitions=12", "--benchmark_enable_random_interleaving=true",
+                               "--benchmark_min_time=0.05"};
+constexpr char kLeast[] = "min";
 
 struct Row {
     std::string name;
@@ -40,24 +47,49 @@ public:
     // Progress goes to standard error; standard output is for the table alone.
     Collector() : ConsoleReporter(OO_None) { SetOutputStream(&std::cerr); }
 
+    // A repeated case comes here twice: with its repetitions, which are not shown, and with their statistics, of which
+    // the least gives its figure.
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.error_occurred) {
-                failed = true;
-            } else if (const auto own = run.counters.find("figure"); own != run.counters.end()) {
-                const auto spread = run.counters.find("spread");
-                figures[run.run_name.function_name] = {own->second.value, run.report_label,
-                                                       spread == run.counters.end() ? 0 : spread->second.value};
-            } else {
-                figures[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                       benchmark::GetTimeUnitString(run.time_unit)};
+            const bool repetition = run.run_type == Run::RT_Iteration && run.repetitions > 1;
+            if (!repetition || run.error_occurred) shown.push_back(run);
+            failed |= run.error_occurred;
+            if (run.error_occurred) continue;
+
+            const std::string& name = run.run_name.function_name;
+            if (repetition) {
+                unmeasured.insert(name);
+            } else if (run.run_type == Run::RT_Iteration) {
+                figures[name] = figure_of(run);
+            } else if (run.aggregate_name == kLeast) {
+                unmeasured.erase(name);
+                figures[name] = figure_of(run);
             }
         }
+        ConsoleReporter::ReportRuns(shown);
+    }
+
+    // Whether every case has given its figure.
+    [[nodiscard]] bool complete() const {
+        for (const std::string& name : unmeasured) {
+            std::fprintf(stderr, "gwbench: %s was repeated without the statistic \"%s\"\n", name.c_str(), kLeast);
+        }
+        return !failed && unmeasured.empty();
     }
 
     std::map<std::string, Figure> figures;
+
+private:
+    static Figure figure_of(const Run& run) {
+        const auto own = run.counters.find("figure");
+        if (own == run.counters.end()) return {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
+        const auto spread = run.counters.find("spread");
+        return {own->second.value, run.report_label, spread == run.counters.end() ? 0 : spread->second.value};
+    }
+
     bool failed = false;
+    std::set<std::string> unmeasured;  // repeated cases whose statistics have not come
 };
 
 // "126.7 us", or with a spread "3.12 ±0.40 us"; the number right-aligned in ten characters, or thirteen with a spread.
@@ -102,6 +134,14 @@ void print_table(const std::map<std::string, Figure>& figures) {
 
 void report(const char* name, double value, const char* unit) { reported()[name] = {value, unit}; }
 
+void least_of_repetitions(benchmark::internal::Benchmark* repeated) {
+    repeated->ComputeStatistics(kLeast, [](const std::vector<double>& values) {
+        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+    });
+}
+
+void on_its_own(benchmark::internal::Benchmark* measured) { measured->Repetitions(1); }
+
 Comparison::Comparison(const char* name, const char* reference, double goal) {
     rows().push_back({name, reference, goal});
 }
@@ -114,12 +154,19 @@ Comparison::Comparison(const char* name) { rows().push_back({name, "", 0}); }
 
 int main(int argc, char** argv) {
     gw::bench::isolate(argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+    // The defaults come first, so that the same flags given on the command line win.
+    std::vector<char*> arguments{argv[0]};
+    for (const char* flag : gw::bench::kDefaults) arguments.push_back(const_cast<char*>(flag));
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
 
     gw::bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     collector.figures.merge(gw::bench::reported());
     gw::bench::print_table(collector.figures);
-    return collector.failed ? 1 : 0;
+    return collector.complete() ? 0 : 1;
 }

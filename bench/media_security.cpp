@@ -22,57 +22,10 @@ using sim::kernel::Interface;
 
 constexpr uint32_t kSsrc = 0x11223344;
 constexpr size_t kHeaderSize = 12;
-
-// `prepare` makes the packet the next of its stream.
-template <typename Prepare>
-void relay_stream(benchmark::State& state, const abi::relay_node_req& node, const abi::srtp_sa_req& context,
-                  Prepare prepare) {
-    sim::kernel::take_log();
-    if (if_init() != 0) return state.SkipWithError("netfwd did not load");
-    const bool ready = create_heads(1) && netfwd_command(abi::IOCTL_ADD_NODE, node) == 0 &&
-                       netfwd_command(abi::IOCTL_SET_SRTP, context) == 0;
-
-    const bool outward = node.device == abi::NODE_DEV_NET;
-    const Interface out = outward ? Interface::kEth0 : Interface::kEth1;
-    const size_t frame_size = outward ? 42 + 182 : 42 + 172;
-    benchmark::IterationCount sent = 0;
-    sim::kernel::on_transmit(out, [&](Bytes frame) { sent += frame.size() == frame_size ? 1 : 0; });
-
-    gwk_packet* const packet =
-        sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(), dsp_side(), rtp_packet()));
-    gwk_netdev* const lan = &sim::kernel::device_of(Interface::kEth0);
-    for ([[maybe_unused]] auto round : state) {
-        prepare(*packet);
-        relay::if_prerouting_fn(packet, lan);
-    }
-    if (!ready || sent != state.iterations()) state.SkipWithError("not every packet was relayed");
-
-    sim::kernel::on_transmit(out, {});
-    gwk_packet_free(packet);
-    if_exit();
-}
-
-void srtp_protect(benchmark::State& state) {
-    constexpr size_t kSequenceOffset = 28 + 2;
-    relay_stream(state, transmit_node(),
-                 srtp_record(abi::kSrtpTransmit, {kPeer.address, kPeer.port}, standard_keys(), kSsrc),
-                 [sequence = uint16_t{0}](gwk_packet& packet) mutable {
-                     store_be16(&packet.bytes()[kSequenceOffset], ++sequence);
-                 });
-}
-
-// The packet is deciphered in place, so the figure includes a copy. A bound context lets the stream begin again.
-void srtp_verify(benchmark::State& state) {
-    sim::far_party::Srtp peer{standard_keys()};
-    std::vector<Buffer> datagrams;
-    for (uint16_t sequence = 0; sequence < 64; ++sequence) {
-        datagrams.push_back(udp_datagram(kPeer, lan_side(), peer.protect(rtp_packet(sequence)).value_or(Buffer{})));
-    }
-    relay_stream(state, receive_node(), srtp_record(0, {kBoardAddress, lan_side().port}, standard_keys(), kSsrc),
-                 [&datagrams, next = size_t{0}](gwk_packet& packet) mutable {
-                     sim::kernel::replace_data(packet, datagrams[next++ % 64]);
-                 });
-}
+constexpr size_t kRtpSize = 172;  // as rtp_packet() makes it
+constexpr size_t kTagSize = 10;
+constexpr size_t kIpUdpSize = 20 + 8;
+constexpr size_t kFrameHeaderSize = 14 + kIpUdpSize;
 
 // Keyed once; each packet has its own counter block.
 class CounterMode {
@@ -93,25 +46,101 @@ private:
     std::array<uint8_t, 16> counter_{};
 };
 
-void openssl_aes_hmac(benchmark::State& state) {
-    const std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> type{EVP_MAC_fetch(nullptr, "HMAC", nullptr), EVP_MAC_free};
-    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> hmac{EVP_MAC_CTX_new(type.get()), EVP_MAC_CTX_free};
-    char hash[] = "SHA1";
-    const OSSL_PARAM parameters[]{OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, hash, 0),
-                                  OSSL_PARAM_construct_end()};
-    EVP_MAC_init(hmac.get(), counting(20).data(), 20, parameters);
-
-    CounterMode aes{EVP_aes_128_ctr()};
-    Buffer packet = rtp_packet() + Buffer(4);  // with the roll-over counter
-    std::array<uint8_t, 20> digest{};
-    for ([[maybe_unused]] auto round : state) {
-        size_t length = 0;
-        aes.run(MutableBytes{packet}.subspan(kHeaderSize, 160));
-        EVP_MAC_init(hmac.get(), nullptr, 0, nullptr);
-        EVP_MAC_update(hmac.get(), packet.data(), packet.size());
-        EVP_MAC_final(hmac.get(), digest.data(), &length, digest.size());
+// What SRTP asks of OpenSSL for each packet: AES-CTR over the payload in place, and HMAC-SHA1 over the packet and its
+// roll-over counter. Keyed once.
+class Primitives {
+public:
+    Primitives() {
+        char hash[] = "SHA1";
+        const OSSL_PARAM parameters[]{OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, hash, 0),
+                                      OSSL_PARAM_construct_end()};
+        EVP_MAC_init(hmac_.get(), counting(20).data(), 20, parameters);
     }
+
+    void run(MutableBytes rtp) {
+        aes_.run(rtp.subspan(kHeaderSize));
+        size_t length = 0;
+        EVP_MAC_init(hmac_.get(), nullptr, 0, nullptr);
+        EVP_MAC_update(hmac_.get(), rtp.data(), rtp.size());
+        EVP_MAC_update(hmac_.get(), rollover_.data(), rollover_.size());
+        EVP_MAC_final(hmac_.get(), digest_.data(), &length, digest_.size());
+    }
+
+private:
+    std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> type_{EVP_MAC_fetch(nullptr, "HMAC", nullptr), EVP_MAC_free};
+    std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> hmac_{EVP_MAC_CTX_new(type_.get()), EVP_MAC_CTX_free};
+    CounterMode aes_{EVP_aes_128_ctr()};
+    std::array<uint8_t, 4> rollover_{};
+    std::array<uint8_t, 20> digest_{};
+};
+
+// One stream through the relay, each packet sent on with `sent_size` bytes of UDP payload. The stream is secured by
+// `context`, or relayed as it comes when there is none. `prepare` makes the packet the next of its stream.
+template <typename Prepare>
+void relay_stream(benchmark::State& state, const abi::relay_node_req& node, const abi::srtp_sa_req* context,
+                  size_t sent_size, Prepare prepare) {
+    sim::kernel::take_log();
+    if (if_init() != 0) return state.SkipWithError("netfwd did not load");
+    const bool ready = create_heads(1) && netfwd_command(abi::IOCTL_ADD_NODE, node) == 0 &&
+                       (context == nullptr || netfwd_command(abi::IOCTL_SET_SRTP, *context) == 0);
+
+    const Interface out = node.device == abi::NODE_DEV_NET ? Interface::kEth0 : Interface::kEth1;
+    benchmark::IterationCount sent = 0;
+    sim::kernel::on_transmit(out, [&](Bytes frame) { sent += frame.size() == kFrameHeaderSize + sent_size ? 1 : 0; });
+
+    gwk_packet* const packet =
+        sim::kernel::make_packet(ip_frame({}), udp_datagram(lan_side(), dsp_side(), rtp_packet()));
+    gwk_netdev* const lan = &sim::kernel::device_of(Interface::kEth0);
+    for ([[maybe_unused]] auto round : state) {
+        prepare(*packet);
+        relay::if_prerouting_fn(packet, lan);
+    }
+    if (!ready || sent != state.iterations()) state.SkipWithError("not every packet was relayed");
+
+    sim::kernel::on_transmit(out, {});
+    gwk_packet_free(packet);
+    if_exit();
 }
+
+// The voice from the DSP, protected on its way to the far party; without a context, the primitives beside the relay.
+void outgoing_stream(benchmark::State& state, const abi::srtp_sa_req* context) {
+    constexpr size_t kSequenceOffset = kIpUdpSize + 2;
+    Primitives primitives;
+    relay_stream(state, transmit_node(), context, context != nullptr ? kRtpSize + kTagSize : kRtpSize,
+                 [&primitives, context, sequence = uint16_t{0}](gwk_packet& packet) mutable {
+                     store_be16(&packet.bytes()[kSequenceOffset], ++sequence);
+                     if (context == nullptr) primitives.run(packet.bytes().subspan(kIpUdpSize, kRtpSize));
+                 });
+}
+
+// The far party's voice, verified and deciphered on its way to the DSP. It is deciphered in place, so each packet is
+// copied in first; a bound context lets the stream begin again. Without a context, the primitives beside the relay.
+void incoming_stream(benchmark::State& state, const abi::srtp_sa_req* context) {
+    sim::far_party::Srtp peer{standard_keys()};
+    std::vector<Buffer> datagrams;
+    for (uint16_t sequence = 0; sequence < 64; ++sequence) {
+        datagrams.push_back(udp_datagram(kPeer, lan_side(), peer.protect(rtp_packet(sequence)).value_or(Buffer{})));
+    }
+    Primitives primitives;
+    relay_stream(state, receive_node(), context, context != nullptr ? kRtpSize : kRtpSize + kTagSize,
+                 [&datagrams, &primitives, context, next = size_t{0}](gwk_packet& packet) mutable {
+                     sim::kernel::replace_data(packet, datagrams[next++ % datagrams.size()]);
+                     if (context == nullptr) primitives.run(packet.bytes().subspan(kIpUdpSize, kRtpSize));
+                 });
+}
+
+void srtp_protect(benchmark::State& state) {
+    const auto context = srtp_record(abi::kSrtpTransmit, {kPeer.address, kPeer.port}, standard_keys(), kSsrc);
+    outgoing_stream(state, &context);
+}
+
+void srtp_verify(benchmark::State& state) {
+    const auto context = srtp_record(0, {kBoardAddress, lan_side().port}, standard_keys(), kSsrc);
+    incoming_stream(state, &context);
+}
+
+void floor_srtp_protect(benchmark::State& state) { outgoing_stream(state, nullptr); }
+void floor_srtp_verify(benchmark::State& state) { incoming_stream(state, nullptr); }
 
 void aria_ctr(benchmark::State& state) {
     relay::AriaKey key;
@@ -130,13 +159,14 @@ void openssl_aria_ctr(benchmark::State& state) {
     for ([[maybe_unused]] auto round : state) aria.run(data);
 }
 
-BENCHMARK(srtp_protect);
-BENCHMARK(srtp_verify);
-BENCHMARK(openssl_aes_hmac);
-BENCHMARK(aria_ctr);
-BENCHMARK(openssl_aria_ctr);
-const Comparison protecting{"srtp_protect", "openssl_aes_hmac", 1.5};
-const Comparison verifying{"srtp_verify", "openssl_aes_hmac", 1.5};
+BENCHMARK(srtp_protect)->Apply(least_of_repetitions);
+BENCHMARK(srtp_verify)->Apply(least_of_repetitions);
+BENCHMARK(floor_srtp_protect)->Apply(least_of_repetitions);
+BENCHMARK(floor_srtp_verify)->Apply(least_of_repetitions);
+BENCHMARK(aria_ctr)->Apply(least_of_repetitions);
+BENCHMARK(openssl_aria_ctr)->Apply(least_of_repetitions);
+const Comparison protecting{"srtp_protect", "floor_srtp_protect", 1.5};
+const Comparison verifying{"srtp_verify", "floor_srtp_verify", 1.5};
 const Comparison aria{"aria_ctr", "openssl_aria_ctr", 1.0};
 
 }  // namespace

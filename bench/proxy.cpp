@@ -75,8 +75,8 @@ void sip_sessions(benchmark::State& state, unsigned sessions) {
 void proxy_sip_10(benchmark::State& state) { sip_sessions(state, 10); }
 void proxy_sip_1000(benchmark::State& state) { sip_sessions(state, 1000); }
 
-BENCHMARK(proxy_sip_10);
-BENCHMARK(proxy_sip_1000);
+BENCHMARK(proxy_sip_10)->Apply(least_of_repetitions);
+BENCHMARK(proxy_sip_1000)->Apply(least_of_repetitions);
 const Comparison many_sessions{"proxy_sip_1000", "proxy_sip_10", 3.0};
 
 }  // namespace

@@ -125,11 +125,11 @@ void qemu_netfwd(benchmark::State& state) { report(state, "netfwd"); }
 void qemu_netfwd_8_streams(benchmark::State& state) { report(state, "netfwd_8_streams"); }
 void qemu_netfwd_srtp(benchmark::State& state) { report(state, "netfwd_srtp"); }
 
-BENCHMARK(qemu_baseline)->Iterations(1);
-BENCHMARK(qemu_nftables)->Iterations(1);
-BENCHMARK(qemu_netfwd)->Iterations(1);
-BENCHMARK(qemu_netfwd_8_streams)->Iterations(1);
-BENCHMARK(qemu_netfwd_srtp)->Iterations(1);
+BENCHMARK(qemu_baseline)->Iterations(1)->Apply(on_its_own);
+BENCHMARK(qemu_nftables)->Iterations(1)->Apply(on_its_own);
+BENCHMARK(qemu_netfwd)->Iterations(1)->Apply(on_its_own);
+BENCHMARK(qemu_netfwd_8_streams)->Iterations(1)->Apply(on_its_own);
+BENCHMARK(qemu_netfwd_srtp)->Iterations(1)->Apply(on_its_own);
 const Comparison kBaseline{"qemu_baseline"};
 const Comparison kForwarding{"qemu_netfwd", "qemu_nftables", 1.0};
 const Comparison kStreams{"qemu_netfwd_8_streams", "qemu_netfwd", 1.2};

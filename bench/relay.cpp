@@ -57,9 +57,9 @@ void floor_copy_checksum(benchmark::State& state) {
     }
 }
 
-BENCHMARK(relay_rtp);
-BENCHMARK(relay_rtp_32);
-BENCHMARK(floor_copy_checksum);
+BENCHMARK(relay_rtp)->Apply(least_of_repetitions);
+BENCHMARK(relay_rtp_32)->Apply(least_of_repetitions);
+BENCHMARK(floor_copy_checksum)->Apply(least_of_repetitions);
 // No goal: beside the floor this measures the simulated kernel's boundary, which the product does not have.
 const Comparison one_stream{"relay_rtp", "floor_copy_checksum"};
 const Comparison many_streams{"relay_rtp_32", "relay_rtp", 1.2};

@@ -42,8 +42,8 @@ void siphash_twice_1020(benchmark::State& state) {
     }
 }
 
-BENCHMARK(link_seal_and_check_1020);
-BENCHMARK(siphash_twice_1020);
+BENCHMARK(link_seal_and_check_1020)->Apply(least_of_repetitions);
+BENCHMARK(siphash_twice_1020)->Apply(least_of_repetitions);
 const Comparison seal{"link_seal_and_check_1020", "siphash_twice_1020"};
 
 }  // namespace

@@ -51,7 +51,7 @@ void call_setup_median(benchmark::State& state) {
     state.counters["figure"] = times[times.size() / 2].count();
     state.SetLabel("ms");
 }
-BENCHMARK(call_setup_median)->Iterations(kCalls);
+BENCHMARK(call_setup_median)->Iterations(kCalls)->Apply(on_its_own);
 
 const Comparison call_setup{"call_setup_median", 60.0};
 

@@ -295,7 +295,7 @@ void idle_board_processor(benchmark::State& state) {
     report("idle_board_wakes", rate(board_windows.firmware, length), "/s");
     report("wakes_of_the_periods", kFirmwareWakes, "/s");
 }
-BENCHMARK(idle_board_processor)->Iterations(20);
+BENCHMARK(idle_board_processor)->Iterations(20)->Apply(on_its_own);
 
 void memory_with_8_calls(benchmark::State& state) {
     Site site;
@@ -315,7 +315,7 @@ void memory_with_8_calls(benchmark::State& state) {
     state.counters["figure"] = static_cast<double>(sim::peak_resident_kb(site.world.board_pid())) / 1024;
     state.SetLabel("MB");
 }
-BENCHMARK(memory_with_8_calls)->Iterations(5);
+BENCHMARK(memory_with_8_calls)->Iterations(5)->Apply(on_its_own);
 
 // Each of the firmware's passes does a little beside its wake-up: over runs on a quiet host and on a loaded one the
 // board took 1.15 to 1.51 times its floor, and 1.57 to 2.19 with a 100 us spin in each pass of the main loop.

@@ -36,7 +36,7 @@ void upload_4mb(benchmark::State& state) {
     }
     state.SetLabel("s");
 }
-BENCHMARK(upload_4mb)->Iterations(1);
+BENCHMARK(upload_4mb)->Iterations(1)->Apply(on_its_own);
 
 const Comparison upload{"upload_4mb", kFloorSeconds * 1.25};
 
