@@ -1,4 +1,5 @@
-// What SRTP costs a voice packet on its whole way through the relay, and the module's own ARIA.
+// What SRTP costs a voice packet on its whole way through the relay, beside the plain relay of the same stream with
+// OpenSSL's AES-CTR and HMAC-SHA1 over the same bytes; and the module's own ARIA.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -165,8 +166,10 @@ BENCHMARK(floor_srtp_protect)->Apply(least_of_repetitions);
 BENCHMARK(floor_srtp_verify)->Apply(least_of_repetitions);
 BENCHMARK(aria_ctr)->Apply(least_of_repetitions);
 BENCHMARK(openssl_aria_ctr)->Apply(least_of_repetitions);
-const Comparison protecting{"srtp_protect", "floor_srtp_protect", 1.5};
-const Comparison verifying{"srtp_verify", "floor_srtp_verify", 1.5};
+// SRTP here takes 1.01 to 1.10 times its floor, on a quiet host and beside busy ones; computing the tag twice for each
+// packet takes 1.48 to 1.57. The goal lies between.
+const Comparison protecting{"srtp_protect", "floor_srtp_protect", 1.3};
+const Comparison verifying{"srtp_verify", "floor_srtp_verify", 1.3};
 const Comparison aria{"aria_ctr", "openssl_aria_ctr", 1.0};
 
 }  // namespace
