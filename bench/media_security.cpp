@@ -166,8 +166,8 @@ BENCHMARK(floor_srtp_protect)->Apply(least_of_repetitions);
 BENCHMARK(floor_srtp_verify)->Apply(least_of_repetitions);
 BENCHMARK(aria_ctr)->Apply(least_of_repetitions);
 BENCHMARK(openssl_aria_ctr)->Apply(least_of_repetitions);
-// SRTP here takes 1.01 to 1.10 times its floor, on a quiet host and beside busy ones; computing the tag twice for each
-// packet takes 1.48 to 1.57. The goal lies between.
+// SRTP here takes 1.00 to 1.12 times its floor, on a quiet host and beside busy ones; computing the tag twice for each
+// packet takes 1.48 to 1.58. The goal lies between.
 const Comparison protecting{"srtp_protect", "floor_srtp_protect", 1.3};
 const Comparison verifying{"srtp_verify", "floor_srtp_verify", 1.3};
 const Comparison aria{"aria_ctr", "openssl_aria_ctr", 1.0};
