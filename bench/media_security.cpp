@@ -170,7 +170,7 @@ BENCHMARK(openssl_aria_ctr)->Apply(least_of_repetitions);
 // packet takes 1.48 to 1.58. The goal lies between.
 const Comparison protecting{"srtp_protect", "floor_srtp_protect", 1.3};
 const Comparison verifying{"srtp_verify", "floor_srtp_verify", 1.3};
-// The module's ARIA takes 0.62 to 0.64 of OpenSSL's time. In 3 of about 160 runs it took 0.80 to 0.98 in every
+// The module's ARIA takes 0.62 to 0.64 of OpenSSL's time. In 5 of about 570 runs it took 0.73 to 0.98 in every
 // repetition of one process, while OpenSSL's kept its time. The cause is not known: with the same layout of the process
 // one run was slow and the next three were not, and pinned to each processor in turn no run was slow.
 const Comparison aria{"aria_ctr", "openssl_aria_ctr", 1.0};
